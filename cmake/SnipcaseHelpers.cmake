@@ -1,0 +1,39 @@
+# snipcase_folder_library(NAME [DEPS ...]): a static library of every .cpp in the current folder.
+# A folder without sources yet gives an INTERFACE library, so that dependents still link.
+function(snipcase_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# snipcase_test_suite(NAME DEPS ... [MAIN file] [ENV ...] [LABELS ...]): one GoogleTest executable from every test_*.cpp
+# in the current folder, registered test by test with CTest.
+function(snipcase_test_suite name)
+    cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp)
+    add_executable(${name} ${sources} ${helpers})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/common)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+    # Suites that need a QApplication bring their own main (MAIN file); the others use gtest's.
+    if(ARG_MAIN)
+        target_sources(${name} PRIVATE ${ARG_MAIN})
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()

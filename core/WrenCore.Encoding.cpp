@@ -1,0 +1,214 @@
+#include "WrenCore.Encoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace WrenCore {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes one UTF-8 sequence at bytes[i]. Returns the number of bytes consumed (at least 1) and
+// sets cp, or sets valid = false for a maximal ill-formed subpart (Unicode's recommended practice).
+size_t DecodeUtf8At(std::string_view bytes, size_t i, char32_t& cp, bool& valid) {
+    const auto b0 = static_cast<uint8_t>(bytes[i]);
+    valid = true;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t need;
+    uint8_t lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F; // no encoded surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        valid = false;
+        return 1;
+    }
+    size_t used = 1;
+    for (size_t k = 0; k < need; ++k) {
+        if (i + used >= bytes.size()) {
+            valid = false;
+            return used;
+        }
+        const auto b = static_cast<uint8_t>(bytes[i + used]);
+        if (b < lo || b > hi) {
+            valid = false;
+            return used;
+        }
+        lo = 0x80;
+        hi = 0xBF;
+        cp = (cp << 6) | (b & 0x3F);
+        ++used;
+    }
+    return used;
+}
+
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
+    std::u16string out;
+    out.resize(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto a = static_cast<uint8_t>(bytes[2 * i]);
+        const auto b = static_cast<uint8_t>(bytes[2 * i + 1]);
+        out[i] = bigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+    }
+    if (bytes.size() % 2)
+        out.push_back(kReplacement);
+    return out;
+}
+
+std::string Utf16ToBytes(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    out.resize(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const char hiByte = static_cast<char>(c >> 8), loByte = static_cast<char>(c & 0xFF);
+        out[2 * i] = bigEndian ? hiByte : loByte;
+        out[2 * i + 1] = bigEndian ? loByte : hiByte;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t cp = text[i];
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+            cp = kReplacement;
+        }
+        if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        bool valid = false;
+        i += DecodeUtf8At(bytes, i, cp, valid);
+        if (valid)
+            AppendCodePoint(out, cp);
+        else
+            out.push_back(kReplacement);
+    }
+    return out;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        bool valid = false;
+        i += DecodeUtf8At(bytes, i, cp, valid);
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
+std::string Utf16ToUtf16LE(std::u16string_view text) { return Utf16ToBytes(text, false); }
+std::string Utf16ToUtf16BE(std::u16string_view text) { return Utf16ToBytes(text, true); }
+std::u16string Utf16LEToUtf16(std::string_view bytes) { return Utf16FromBytes(bytes, false); }
+std::u16string Utf16BEToUtf16(std::string_view bytes) { return Utf16FromBytes(bytes, true); }
+
+std::u16string Windows1252ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
+std::string Utf16ToWindows1252(std::u16string_view text, char replacement) {
+    std::string out;
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out[i] = static_cast<char>(c);
+            continue;
+        }
+        char mapped = replacement;
+        for (size_t k = 0; k < kCp1252High.size(); ++k) {
+            if (kCp1252High[k] == c) {
+                mapped = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        out[i] = mapped;
+    }
+    return out;
+}
+
+} // namespace WrenCore

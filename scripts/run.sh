@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program (release) and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+"$root/scripts/install-deps.sh"
+cmake -G Ninja -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DSNIPCASE_BENCH=OFF >/dev/null
+cmake --build build/release -j "$(nproc)"
+exe=build/release/app/snipcase
+if [ ! -x "$exe" ]; then
+    echo "The program itself is not built yet: only its libraries exist so far."
+    exit 0
+fi
+# The program talks to the X server (clipboard, global hot key); on Wayland it goes through XWayland.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
+    export QT_QPA_PLATFORM=xcb
+fi
+exec "$exe" "$@"

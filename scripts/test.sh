@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer
+# (benchmarks included, so they keep compiling), runs the fuzz targets for a short bounded time,
+# and runs every test through CTest under a private Xvfb display.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+"$root/scripts/install-deps.sh"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+# 1. Fuzz targets (clang, libFuzzer), each run briefly over its committed seed corpus.
+if [ "${SNIPCASE_SKIP_FUZZ:-0}" != 1 ]; then
+    CC=clang CXX=clang++ cmake -G Ninja -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DSNIPCASE_SANITIZE=ON -DSNIPCASE_FUZZ=ON -DSNIPCASE_GUI=OFF -DBUILD_TESTING=OFF \
+        -DSNIPCASE_BENCH=OFF >/dev/null
+    cmake --build build/fuzz -j "$jobs"
+    "$root/scripts/run-fuzz.sh" build/fuzz "${SNIPCASE_FUZZ_SECONDS:-20}"
+fi
+
+# 2. Code that runs on several threads, under ThreadSanitizer.
+if [ "${SNIPCASE_SKIP_TSAN:-0}" != 1 ]; then
+    cmake -G Ninja -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNIPCASE_TSAN=ON \
+        -DSNIPCASE_GUI=OFF -DSNIPCASE_BENCH=OFF >/dev/null
+    cmake --build build/tsan -j "$jobs"
+    TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -L threads --output-on-failure \
+        -j "$jobs" --no-tests=ignore
+fi
+
+# 3. Everything else, under ASan and UBSan.
+cmake -G Ninja -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSNIPCASE_SANITIZE=ON \
+    -DSNIPCASE_BENCH=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+
+# X11 tests need a display: start a private Xvfb on a free display number.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if command -v Xvfb >/dev/null; then
+    fifo=$(mktemp -u); mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r display_number <"$fifo"; rm -f "$fifo"
+    export SNIPCASE_TEST_DISPLAY=":$display_number"
+    export DISPLAY="$SNIPCASE_TEST_DISPLAY"
+fi
+
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
