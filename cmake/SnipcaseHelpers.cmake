@@ -37,3 +37,14 @@ function(snipcase_test_suite name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt (suites with their own environment,
+# such as X11 or ThreadSanitizer tests, live in subfolders).
+function(snipcase_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
