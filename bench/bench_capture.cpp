@@ -1,0 +1,177 @@
+// One capture into pads of 1,000 to 100,000 lines of 80 characters: the duplicate test (line
+// mode and global mode), adding the line, and the save of the whole pad to a real file (UTF-8
+// encoding, write, replace). The floor is the least a durable save can cost: the same bytes written
+// to a temporary file, fsync, rename. A capture should cost at most 1.5 times the floor.
+//
+// Files go to a fresh folder under $TMPDIR (or /tmp): point it at the disk to measure.
+#include "WrenCore.CapturePipeline.h"
+#include "WrenCore.Encoding.h"
+#include "WrenCore.PadText.h"
+#include "WrenCore.TextFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLineLength = 80;
+
+std::u16string MakeLine(int number) {
+    char head[32];
+    std::snprintf(head, sizeof head, "line %07d ", number);
+    std::u16string line = WrenCore::U16(head);
+    for (int k = 0; static_cast<int>(line.size()) < kLineLength; ++k)
+        line += static_cast<char16_t>(u'a' + (number * 7 + k) % 26);
+    return line;
+}
+
+std::u16string MakePad(int lines) {
+    std::u16string text;
+    text.reserve(static_cast<size_t>(lines) * (kLineLength + 2));
+    for (int i = 0; i < lines; ++i) {
+        text += MakeLine(i);
+        text += u"\r\n";
+    }
+    return text;
+}
+
+// One fresh folder for the whole run, removed at exit.
+const std::filesystem::path& BenchFolder() {
+    static const struct Folder {
+        std::filesystem::path Path;
+        Folder() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "snipcase-bench-XXXXXX");
+            if (!mkdtemp(pattern.data()))
+                throw std::runtime_error("mkdtemp failed");
+            Path = pattern;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(Path, ignored);
+        }
+    } folder;
+    return folder.Path;
+}
+
+// The window as the main window will be: the pad in a TPadText, the save through StringToFile.
+class BenchWindow : public WrenCore::ICaptureWindow {
+public:
+    bool WeakDupe = false;
+    bool WriteFile = true;
+    WrenCore::TPadText Pad;
+    std::u16string FileName = WrenCore::U16((BenchFolder() / "Main category.txt").string());
+
+    bool chkTrimChecked() const override { return true; }
+    bool chkWeakDupeChecked() const override { return WeakDupe; }
+    bool chkNoDuplicateChecked() const override { return true; }
+    bool chkDuplicateBipChecked() const override { return true; }
+    bool chkDateChecked() const override { return false; }
+    bool chkClearClpbrdChecked() const override { return false; }
+    std::u16string SeparatorText() const override { return {}; }
+    int PadLineCount() const override { return Pad.LineCount(); }
+    std::u16string_view PadLine(int index) const override { return Pad.Line(index); }
+    std::u16string_view PadText() const override { return Pad.Text(); }
+    void PadAddLine(std::u16string_view line) override { Pad.AddLine(line); }
+    void SetStatusText(std::u16string_view) override {}
+    void ErrorBeep() override {}
+    void EmptyClipboard() override {}
+    void actSaveExecute() override {
+        if (WriteFile)
+            WrenCore::StringToFile(FileName, Pad.Text(), true, WrenCore::bomIfNeeded);
+        else
+            benchmark::DoNotOptimize(WrenCore::Utf16ToUtf8(Pad.Text()));
+    }
+    std::chrono::year_month_day CurrentLocalDate() const override {
+        return std::chrono::year{2024} / std::chrono::May / 31;
+    }
+};
+
+// Each iteration captures a new text (no duplicate: the whole pad is scanned) and then the pad
+// is put back untimed, so that every iteration sees the same pad. The restored text has room to
+// grow, as a pad has after its first capture, so that no iteration pays for a reallocation.
+void RunCapture(benchmark::State& state, bool weakDupe, bool writeFile) {
+    const int lines = static_cast<int>(state.range(0));
+    const std::u16string original = MakePad(lines);
+    const std::u16string entry = u"capture " + MakeLine(lines + 1);
+    BenchWindow window;
+    window.WeakDupe = weakDupe;
+    window.WriteFile = writeFile;
+    window.Pad.SetText(original);
+    WrenCore::TCapturePipeline pipeline(window, u"/");
+    for (auto _ : state) {
+        pipeline.ColectClipboardData(entry);
+        state.PauseTiming();
+        if (window.Pad.LineCount() != lines + 1)
+            state.SkipWithError("the capture was not added");
+        std::u16string restored;
+        restored.reserve(original.size() * 2);
+        restored = original;
+        window.Pad.SetText(std::move(restored));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
+}
+
+void BM_CaptureLineMode(benchmark::State& state) {
+    RunCapture(state, false, true);
+}
+void BM_CaptureGlobalMode(benchmark::State& state) {
+    RunCapture(state, true, true);
+}
+// The same captures with the save reduced to encoding: what the pipeline costs before the disk.
+void BM_CaptureLineModeNoWrite(benchmark::State& state) {
+    RunCapture(state, false, false);
+}
+void BM_CaptureGlobalModeNoWrite(benchmark::State& state) {
+    RunCapture(state, true, false);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            throw std::runtime_error("write failed");
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The floor: the pad's bytes, already encoded, to a temporary file, fsync, rename over the target.
+void BM_SaveFloor(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0)) + 1; // the pad after one capture
+    const std::string bytes = WrenCore::Utf16ToUtf8(MakePad(lines));
+    const std::string target = (BenchFolder() / "floor.txt").string();
+    const std::string temporary = target + ".tmp";
+    for (auto _ : state) {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            state.SkipWithError("cannot create the temporary file");
+            break;
+        }
+        WriteAll(fd, bytes);
+        fsync(fd);
+        close(fd);
+        if (rename(temporary.c_str(), target.c_str()) != 0) {
+            state.SkipWithError("rename failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+#define PAD_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_SaveFloor) PAD_SIZES;
+BENCHMARK(BM_CaptureLineMode) PAD_SIZES;
+BENCHMARK(BM_CaptureGlobalMode) PAD_SIZES;
+BENCHMARK(BM_CaptureLineModeNoWrite) PAD_SIZES;
+BENCHMARK(BM_CaptureGlobalModeNoWrite) PAD_SIZES;
+
+} // namespace
