@@ -39,10 +39,9 @@ void StringToFile(std::u16string_view FileName, std::u16string_view Text, bool O
     ForceDirectories(ExtractFolder(FileName, true));
     try {
         if (Overwrite) {
-            std::string bytes;
+            std::string bytes = Utf16ToUtf8(Text);
             if (WantsBom(Bom, Text))
-                bytes = Utf8Bom;
-            bytes += Utf16ToUtf8(Text);
+                bytes.insert(0, Utf8Bom);
             ReplaceFileBytes(FileName, bytes);
         } else {
             AppendFileBytes(FileName, Utf16ToUtf8(Text));
