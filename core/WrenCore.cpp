@@ -57,6 +57,10 @@ std::u16string FoldText(std::u16string_view text, locale_t locale) {
 
 } // namespace
 
+std::u16string LowerCase(std::u16string_view Text) {
+    return FoldText(Text, CaseLocale());
+}
+
 bool CharInArray(char16_t C, std::span<const char16_t> Chars) {
     return std::find(Chars.begin(), Chars.end(), C) != Chars.end();
 }

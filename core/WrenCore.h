@@ -64,6 +64,10 @@ int PosInsensitive(std::u16string_view SubText, std::u16string_view Text);
 // 1-based position of the last occurrence of C in Text; 0 when absent.
 int LastPos(char16_t C, std::u16string_view Text);
 
+// Text in lower case by the rules ReplaceAllNoCase uses to ignore case; the length never
+// changes, so positions in the result are positions in Text.
+std::u16string LowerCase(std::u16string_view Text);
+
 // Removes every code unit up to U+0020 (blanks and control characters) from both ends.
 std::u16string TrimControlAndBlank(std::u16string_view Text);
 
