@@ -65,7 +65,7 @@ const std::filesystem::path& BenchFolder() {
 class BenchWindow : public WrenCore::ICaptureWindow {
 public:
     bool WeakDupe = false;
-    bool WriteFile = true;
+    bool Save = true;
     WrenCore::TPadText Pad;
     std::u16string FileName = WrenCore::U16((BenchFolder() / "Main category.txt").string());
 
@@ -84,10 +84,8 @@ public:
     void ErrorBeep() override {}
     void EmptyClipboard() override {}
     void actSaveExecute() override {
-        if (WriteFile)
+        if (Save)
             WrenCore::StringToFile(FileName, Pad.Text(), true, WrenCore::bomIfNeeded);
-        else
-            benchmark::DoNotOptimize(WrenCore::Utf16ToUtf8(Pad.Text()));
     }
     std::chrono::year_month_day CurrentLocalDate() const override {
         return std::chrono::year{2024} / std::chrono::May / 31;
@@ -97,13 +95,13 @@ public:
 // Each iteration captures a new text (no duplicate: the whole pad is scanned) and then the pad
 // is put back untimed, so that every iteration sees the same pad. The restored text has room to
 // grow, as a pad has after its first capture, so that no iteration pays for a reallocation.
-void RunCapture(benchmark::State& state, bool weakDupe, bool writeFile) {
+void RunCapture(benchmark::State& state, bool weakDupe, bool save) {
     const int lines = static_cast<int>(state.range(0));
     const std::u16string original = MakePad(lines);
     const std::u16string entry = u"capture " + MakeLine(lines + 1);
     BenchWindow window;
     window.WeakDupe = weakDupe;
-    window.WriteFile = writeFile;
+    window.Save = save;
     window.Pad.SetText(original);
     WrenCore::TCapturePipeline pipeline(window, u"/");
     for (auto _ : state) {
@@ -126,11 +124,11 @@ void BM_CaptureLineMode(benchmark::State& state) {
 void BM_CaptureGlobalMode(benchmark::State& state) {
     RunCapture(state, true, true);
 }
-// The same captures with the save reduced to encoding: what the pipeline costs before the disk.
-void BM_CaptureLineModeNoWrite(benchmark::State& state) {
+// The same captures without the save: what the pipeline itself costs (duplicate test, line).
+void BM_CaptureLineModeNoSave(benchmark::State& state) {
     RunCapture(state, false, false);
 }
-void BM_CaptureGlobalModeNoWrite(benchmark::State& state) {
+void BM_CaptureGlobalModeNoSave(benchmark::State& state) {
     RunCapture(state, true, false);
 }
 
@@ -145,7 +143,9 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 // The floor: the pad's bytes, already encoded, to a temporary file, fsync, rename over the target.
-void BM_SaveFloor(benchmark::State& state) {
+// With FolderSync, also the fsync of the folder that makes the rename itself durable, as
+// StringToFile does before it returns.
+void RunSaveFloor(benchmark::State& state, bool folderSync) {
     const int lines = static_cast<int>(state.range(0)) + 1; // the pad after one capture
     const std::string bytes = WrenCore::Utf16ToUtf8(MakePad(lines));
     const std::string target = (BenchFolder() / "floor.txt").string();
@@ -163,15 +163,28 @@ void BM_SaveFloor(benchmark::State& state) {
             state.SkipWithError("rename failed");
             break;
         }
+        if (folderSync) {
+            const int folder = open(BenchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fsync(folder);
+            close(folder);
+        }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
+void BM_SaveFloor(benchmark::State& state) {
+    RunSaveFloor(state, false);
+}
+void BM_SaveFloorWithFolderSync(benchmark::State& state) {
+    RunSaveFloor(state, true);
+}
+
 #define PAD_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_SaveFloor) PAD_SIZES;
+BENCHMARK(BM_SaveFloorWithFolderSync) PAD_SIZES;
 BENCHMARK(BM_CaptureLineMode) PAD_SIZES;
 BENCHMARK(BM_CaptureGlobalMode) PAD_SIZES;
-BENCHMARK(BM_CaptureLineModeNoWrite) PAD_SIZES;
-BENCHMARK(BM_CaptureGlobalModeNoWrite) PAD_SIZES;
+BENCHMARK(BM_CaptureLineModeNoSave) PAD_SIZES;
+BENCHMARK(BM_CaptureGlobalModeNoSave) PAD_SIZES;
 
 } // namespace
