@@ -2,6 +2,8 @@
 // tests use a fake.
 #pragma once
 
+#include "WrenCore.CaptureDate.h"
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -42,7 +44,10 @@ public:
     // category or the file cannot be written.
     virtual void actSaveExecute() = 0;
 
-    virtual std::chrono::year_month_day CurrentLocalDate() const = 0;
+    // Today in the local time zone; tests give a fixed date.
+    virtual std::chrono::year_month_day CurrentLocalDate() const {
+        return WrenCore::CurrentLocalDate();
+    }
 };
 
 } // namespace WrenCore

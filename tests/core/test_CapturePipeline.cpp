@@ -204,6 +204,10 @@ const CaptureCase kCases[] = {
      {"beep", "status:Duplicate item: abc"}},
 };
 
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class CaptureCases : public testing::TestWithParam<CaptureCase> {};
 
 TEST_P(CaptureCases, PadAndEffects) {
