@@ -92,28 +92,30 @@ public:
     }
 };
 
-// Each iteration captures a new text (no duplicate: the whole pad is scanned) and then the pad
-// is put back untimed, so that every iteration sees the same pad. The restored text has room to
-// grow, as a pad has after its first capture, so that no iteration pays for a reallocation.
+// Each iteration captures a new text (no duplicate: the whole pad is scanned). The pad keeps its
+// captures, as a real pad does, and is put back (untimed) once it has grown by 1%, so that every
+// iteration sees nearly the same pad without the benchmark churning memory between captures.
 void RunCapture(benchmark::State& state, bool weakDupe, bool save) {
     const int lines = static_cast<int>(state.range(0));
     const std::u16string original = MakePad(lines);
-    const std::u16string entry = u"capture " + MakeLine(lines + 1);
     BenchWindow window;
     window.WeakDupe = weakDupe;
     window.Save = save;
     window.Pad.SetText(original);
     WrenCore::TCapturePipeline pipeline(window, u"/");
+    int serial = lines;
     for (auto _ : state) {
-        pipeline.ColectClipboardData(entry);
-        state.PauseTiming();
-        if (window.Pad.LineCount() != lines + 1)
+        const int before = window.Pad.LineCount();
+        pipeline.ColectClipboardData(u"capture " + MakeLine(++serial));
+        if (window.Pad.LineCount() != before + 1) {
             state.SkipWithError("the capture was not added");
-        std::u16string restored;
-        restored.reserve(original.size() * 2);
-        restored = original;
-        window.Pad.SetText(std::move(restored));
-        state.ResumeTiming();
+            break;
+        }
+        if (window.Pad.LineCount() > lines + lines / 100) {
+            state.PauseTiming();
+            window.Pad.SetText(original);
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
 }
