@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "FileTestSupport.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.StreamBuff.h"
 
@@ -41,17 +41,18 @@ class StreamTest : public ::testing::Test {
 protected:
     // The bytes a writer produces.
     std::string Written(const std::function<void(TWrenStream&)>& writer) {
-        auto stream = TWrenStream::CreateWrite(Files.Path("out.bin"));
+        auto stream = TWrenStream::CreateWrite(Path("out.bin"));
         writer(stream);
         stream.Close();
-        return Files.Read("out.bin");
+        return FileTestSupport::ReadBytes(Files / "out.bin");
     }
     TWrenStream ReaderOf(const std::string& bytes) {
-        Files.Write("in.bin", bytes);
-        return TWrenStream::CreateRead(Files.Path("in.bin"));
+        FileTestSupport::WriteBytes(Files / "in.bin", bytes);
+        return TWrenStream::CreateRead(Path("in.bin"));
     }
+    std::u16string Path(const std::string& name) const { return U16(Files / name); }
 
-    TempFolder Files;
+    FileTestSupport::TempFolder Files;
 };
 
 template <typename E> std::u16string MessageOf(const std::function<void()>& action) {
@@ -83,7 +84,7 @@ TEST_F(StreamTest, HeaderBytesAndRoundTrip) {
 }
 
 TEST_F(StreamTest, HeaderArgumentAssertions) {
-    auto writer = TWrenStream::CreateWrite(Files.Path("a.bin"));
+    auto writer = TWrenStream::CreateWrite(Path("a.bin"));
     EXPECT_EQ(MessageOf<EAssertionFailed>([&] { writer.WriteHeader(std::string(65, 'S'), 1); }),
               u"The Signature cannot be larger the 64 chars!");
     EXPECT_EQ(writer.Size(), 0);
@@ -360,7 +361,7 @@ TEST_F(StreamTest, ManyItemsCrossTheBufferBoundaries) {
     // items straddling every boundary, plus blocks larger than either buffer.
     const int count = 200000;
     const std::string big(3 * 1048576 + 5, 'z');
-    auto writer = TWrenStream::CreateWrite(Files.Path("big.bin"));
+    auto writer = TWrenStream::CreateWrite(Path("big.bin"));
     for (int i = 0; i < count; ++i) {
         writer.WriteInteger(i);
         writer.WriteString(i % 7 == 0 ? u"\u00e9t\u00e9" : u"x");
@@ -371,9 +372,9 @@ TEST_F(StreamTest, ManyItemsCrossTheBufferBoundaries) {
     writer.WritePaddingValidation(64);
     const int64_t size = writer.Size();
     writer.Close();
-    EXPECT_EQ(static_cast<int64_t>(Files.Read("big.bin").size()), size);
+    EXPECT_EQ(static_cast<int64_t>(FileTestSupport::ReadBytes(Files / "big.bin").size()), size);
 
-    auto reader = TWrenStream::CreateRead(Files.Path("big.bin"));
+    auto reader = TWrenStream::CreateRead(Path("big.bin"));
     EXPECT_EQ(reader.Size(), size);
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(reader.ReadInteger(), i);
@@ -388,7 +389,7 @@ TEST_F(StreamTest, ManyItemsCrossTheBufferBoundaries) {
 }
 
 TEST_F(StreamTest, WriteStreamCanBeReadBack) {
-    auto s = TWrenStream::CreateWrite(Files.Path("rw.bin"));
+    auto s = TWrenStream::CreateWrite(Path("rw.bin"));
     s.WriteCardinal(7);
     s.WriteString(u"ab");
     EXPECT_EQ(s.Size(), 10);
@@ -398,17 +399,17 @@ TEST_F(StreamTest, WriteStreamCanBeReadBack) {
 }
 
 TEST_F(StreamTest, FilesThatCannotBeOpened) {
-    const auto missing = Files.Path("missing.bin");
+    const auto missing = Path("missing.bin");
     const auto open = MessageOf<EFileError>([&] { TWrenStream::CreateRead(missing); });
     EXPECT_EQ(open, u"Cannot open file \"" + missing + u"\". No such file or directory");
 
-    const auto inMissingFolder = Files.Path("no/such/folder.bin");
+    const auto inMissingFolder = Path("no/such/folder.bin");
     const auto create = MessageOf<EFileError>([&] { TWrenStream::CreateWrite(inMissingFolder); });
     EXPECT_EQ(create,
               u"Cannot create file \"" + inMissingFolder + u"\". No such file or directory");
 
-    EXPECT_EQ(MessageOf<EFileError>([&] { TWrenStream::CreateRead(Files.Folder()); }),
-              u"Cannot open file \"" + Files.Folder() + u"\". Is a directory");
+    EXPECT_EQ(MessageOf<EFileError>([&] { TWrenStream::CreateRead(Files.Path16()); }),
+              u"Cannot open file \"" + Files.Path16() + u"\". Is a directory");
     EXPECT_THROW(TWrenStream::CreateRead(u""), EFileError);
 }
 
