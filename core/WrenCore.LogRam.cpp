@@ -4,9 +4,9 @@
 #include "WrenCore.LogLinesM.h"
 #include "WrenCore.LogLinesS.h"
 #include "WrenCore.MainThread.h"
+#include "WrenCore.TextFile.h"
 #include "WrenCore.h"
 
-#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 #include <thread>
@@ -35,15 +35,6 @@ bool IsExistingFile(const std::u16string& path) {
     struct stat info {};
     return !native.empty() && native.find('\0') == std::string::npos &&
            ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-void WriteTextFile(const std::u16string& path, const std::u16string& text) {
-    auto stream = TWrenStream::CreateWrite(path);
-    const bool nonAscii = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 127; });
-    if (nonAscii)
-        stream.WriteChars(std::string_view("\xEF\xBB\xBF"));
-    stream.WriteChars(std::u16string_view(text));
-    stream.Close();
 }
 
 } // namespace
@@ -222,7 +213,7 @@ std::u16string TRamLog::GetAsText() const {
 }
 
 void TRamLog::SaveAsText(const std::u16string& FullPath) const {
-    WriteTextFile(FullPath, GetAsText());
+    StringToFile(FullPath, GetAsText(), true, bomIfNeeded);
 }
 
 void TRamLog::SaveToStream(TWrenStream& Stream) const {

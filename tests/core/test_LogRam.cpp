@@ -119,6 +119,11 @@ TEST_F(RamLogTest, TextExportJoinsWithLineBreaks) {
     Log.SaveAsText(Path("utf8.txt"));
     EXPECT_EQ(ReadBytes(Files / "utf8.txt"), "\xEF\xBB\xBF"
                                              "a\r\n\r\n\xC3\xA9");
+
+    // The text-file layer's failure reaches the caller.
+    std::filesystem::create_directory(Files / "folder");
+    const auto error = MessageOf<EFileError>([&] { Log.SaveAsText(Path("folder")); });
+    EXPECT_TRUE(error.starts_with(u"Error writing to file " + Path("folder") + u": "));
 }
 
 TEST_F(RamLogTest, CountsFilteredOrAll) {
