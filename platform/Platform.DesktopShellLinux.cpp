@@ -35,7 +35,8 @@ bool TLinuxDesktopShell::OpenUrl(const std::u16string& url) {
         return false;
     // An absolute path is a document; anything else is read as an address, with the scheme
     // guessed when it is missing (www.example.org), as the desktop's own address bars do.
-    const QUrl target = text.startsWith(u'/') ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text);
+    const QUrl target =
+        text.startsWith(u'/') ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text);
     return target.isValid() && QDesktopServices::openUrl(target);
 }
 
@@ -54,7 +55,8 @@ bool TLinuxDesktopShell::ShowFileInFileManager(const std::u16string& fileName) {
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{LocalFileUrl(path).toString(QUrl::FullyEncoded)} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, FileManagerTimeoutMs);
