@@ -259,8 +259,11 @@ std::optional<std::u16string> TSettingsDocument::Read(std::u16string_view keyPat
 
 bool TSettingsDocument::Write(std::u16string_view keyPath, std::u16string_view name,
                               std::u16string_view value) {
-    const std::string line =
-        (name.empty() ? std::string("@") : QuoteValue(name)) + "=" + QuoteValue(value);
+    const auto lineFor = [value](std::u16string_view valueName) {
+        return (valueName.empty() ? std::string("@") : QuoteValue(valueName)) + "=" +
+               QuoteValue(value);
+    };
+    const std::string line = lineFor(name);
     const std::size_t section = FindSection(keyPath);
     if (section == npos) {
         if (!FLines.empty() && !TrimBlanks(FLines.back()).empty())
@@ -278,7 +281,7 @@ bool TSettingsDocument::Write(std::u16string_view keyPath, std::u16string_view n
         if (SameName(entry->Name, name)) {
             if (entry->Value == value)
                 return false;
-            FLines[i] = line;
+            FLines[i] = lineFor(entry->Name); // the name keeps the spelling it was stored with
             FEndsWithNewline = true;
             return true;
         }
