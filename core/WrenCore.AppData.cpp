@@ -3,6 +3,7 @@
 #include "WrenCore.AppDataTesting.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.IO.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -16,34 +17,6 @@ namespace {
 
 constexpr const char* kUnit = "WrenCore.AppData";
 
-// Stand-ins for the path helpers until the shared IO unit lands.
-std::u16string EnsureTrailingDelimiter(const std::u16string& path) {
-    if (path.empty() || path.back() == u'/')
-        return path;
-    return path + u'/';
-}
-
-std::u16string ExtractFolder(const std::u16string& fullPath, bool) {
-    const size_t slash = fullPath.find_last_of(u'/');
-    if (slash == std::u16string::npos)
-        return {};
-    return fullPath.substr(0, slash + 1);
-}
-
-int ForceDirectories(const std::u16string& path) {
-    std::string p = Utf16ToUtf8(path);
-    for (size_t i = 1; i <= p.size(); ++i)
-        if (i == p.size() || p[i] == '/')
-            mkdir(p.substr(0, i).c_str(), 0777);
-    return 0;
-}
-
-std::u16string FileNameWithoutExt(const std::u16string& path) {
-    std::u16string name = path.substr(path.find_last_of(u'/') + 1);
-    const size_t dot = name.find_last_of(u'.');
-    return dot == std::u16string::npos ? name : name.substr(0, dot);
-}
-
 // Written once on the main thread during start-up, read everywhere afterwards. The flags are
 // atomic only so that reads from worker threads are well defined.
 std::u16string gAppName;
@@ -51,14 +24,6 @@ std::atomic<bool> gConstructed{false};
 std::atomic<bool> gInitializing{false};
 std::atomic<bool> gPortable{false};
 std::u16string gExePathOverride;
-
-bool IsInvalidPathChar(char16_t c) {
-    return c < 32 || c == u'"' || c == u'<' || c == u'>' || c == u'|';
-}
-
-bool IsInvalidFileNameChar(char16_t c) {
-    return IsInvalidPathChar(c) || c == u'*' || c == u'/' || c == u':' || c == u'?' || c == u'\\';
-}
 
 std::u16string ExePath() {
     if (!gExePathOverride.empty())
@@ -75,8 +40,10 @@ std::u16string ExePath() {
 }
 
 bool FileExists(const std::u16string& path) {
+    const std::optional<std::string> systemPath = ToSystemPath(path);
     struct stat st {};
-    return !path.empty() && stat(Utf16ToUtf8(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return systemPath && !systemPath->empty() && stat(systemPath->c_str(), &st) == 0 &&
+           !S_ISDIR(st.st_mode);
 }
 
 std::u16string Environment(const char* name) {
