@@ -3,9 +3,13 @@
 #include "WrenCore.AppDataTesting.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.INIFile.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.StreamBuff.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,6 +20,11 @@ namespace WrenCore {
 namespace {
 
 constexpr const char* kUnit = "WrenCore.AppData";
+
+// The product's home page, a setting of the build.
+#ifndef SNIPCASE_PRODUCT_HOME
+#define SNIPCASE_PRODUCT_HOME u"https://snipcase.melbrook.net"
+#endif
 
 // Written once on the main thread during start-up, read everywhere afterwards. The flags are
 // atomic only so that reads from worker threads are well defined.
@@ -196,6 +205,174 @@ void TAppDataCore::DetectPortableMode() {
     gPortable = FileExists(AppFolder() + u"portable.marker");
 }
 
+// --- The core object ---------------------------------------------------------------------------
+
+TAppDataCore::TAppDataCore(const std::u16string& aAppName, const std::u16string& WindowClassName,
+                           bool MultiThreaded) {
+    EstablishIdentity(aAppName);
+    FSingleInstClassName = WindowClassName.empty() ? aAppName : WindowClassName;
+    DetectPortableMode();
+    AppDataFolder(true);
+    const bool iniExists = FileExists(IniFile());
+    FRunningFirstTime = !iniExists;
+    WREN_ASSERT(!RamLog, kUnit, u"Log already created!");
+    RamLog = std::make_unique<TRamLog>(FShowOnError, nullptr, MultiThreaded);
+    RamLog->SetAutoSaveFolder([] { return AppDataFolder(false); });
+    if (iniExists)
+        LoadSettings();
+    else
+        DefaultSettings();
+    CompanyName = u"Melbrook";
+    ProductHome = SNIPCASE_PRODUCT_HOME;
+    CompanyHome = ProductOrder = ProductSupport = ProductWelcome = ProductUninstal = ProductHome;
+    AppDataCore = this;
+    // Damaged binary files are reported to the log of whichever core is current.
+    SetStreamErrorSink([](const std::u16string& message) {
+        if (AppDataCore)
+            AppDataCore->LogError(message);
+    });
+}
+
+TAppDataCore::~TAppDataCore() {
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        // A destructor cannot pass the error on; the log still exists to take it.
+        const std::string text = std::string("Cannot save the settings: ") + e.what();
+        LogError(Utf8ToUtf16(text));
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    if (AppDataCore == this) {
+        SetStreamErrorSink(nullptr);
+        AppDataCore = nullptr;
+    }
+    RamLog.reset();
+}
+
+void TAppDataCore::SetHideHint(int Value) {
+    FHideHint = Value;
+}
+
+void TAppDataCore::SetHintType(THintType Value) {
+    FHintType = Value;
+}
+
+void TAppDataCore::Minimize() {}
+
+void TAppDataCore::SetShowLogOnError(bool Value) {
+    FShowOnError = Value;
+    if (RamLog)
+        RamLog->ShowOnError = Value;
+}
+
+void TAppDataCore::LoadSettings() {
+    TIniFileEx ini(SettingsSection, IniFile());
+    AutoStartUp = ini.Read(u"AutoStartUp", false);
+    StartMinim = ini.Read(u"StartMinim", false);
+    Minimize2Tray = ini.Read(u"Minimize2Tray", false);
+    // A damaged file must not give a value the windows cannot take.
+    Opacity = std::clamp(ini.Read(u"Opacity", 255), 0, 255);
+    FShowOnError = ini.Read(u"ShowOnError", true);
+    const int hintType = ini.Read(u"HintType", static_cast<int>(htOff));
+    SetHintType(hintType >= htOff && hintType <= htStatBar ? static_cast<THintType>(hintType)
+                                                           : htOff);
+    SetHideHint(ini.Read(u"HideHint", 2500));
+    LastFile = ini.Read(u"LastFile", u"");
+    if (RamLog)
+        RamLog->ShowOnError = FShowOnError;
+}
+
+void TAppDataCore::SaveSettings() {
+    TIniFileEx ini(SettingsSection, IniFile());
+    ini.Write(u"AutoStartUp", AutoStartUp);
+    ini.Write(u"StartMinim", StartMinim);
+    ini.Write(u"Minimize2Tray", Minimize2Tray);
+    ini.Write(u"Opacity", Opacity);
+    ini.Write(u"ShowOnError", FShowOnError);
+    ini.Write(u"HintType", static_cast<int>(FHintType));
+    ini.Write(u"HideHint", FHideHint);
+    ini.Write(u"LastFile", LastFile);
+    ini.UpdateFile();
+}
+
+void TAppDataCore::DefaultSettings() {
+    SetHideHint(4000);
+    AutoStartUp = false;
+    StartMinim = false;
+    Minimize2Tray = true;
+    SetHintType(htTooltips);
+    Opacity = 250;
+    UserPath = AppDataFolder(false);
+}
+
+std::u16string TAppDataCore::LastUsedFolder() const {
+    return FLastFolder.empty() ? DocumentsFolder() : FLastFolder;
+}
+
+bool TAppDataCore::CheckSysDir() {
+    if (FolderExists(AppSysDir()))
+        return true;
+    LogError(u"The program was not properly installed! The \"System\" folder is missing. "
+             u"Checked in: " +
+             AppSysDir());
+    return false;
+}
+
+void TAppDataCore::LogVerb(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddVerb(Msg);
+}
+
+void TAppDataCore::LogHint(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddHint(Msg);
+}
+
+void TAppDataCore::LogInfo(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddInfo(Msg);
+}
+
+void TAppDataCore::LogImpo(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddImpo(Msg);
+}
+
+void TAppDataCore::LogWarn(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddWarn(Msg);
+}
+
+void TAppDataCore::LogError(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddError(Msg);
+}
+
+void TAppDataCore::LogMsg(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddMsg(Msg);
+}
+
+void TAppDataCore::LogBold(std::u16string_view Msg) {
+    if (RamLog)
+        RamLog->AddBold(Msg);
+}
+
+void TAppDataCore::LogEmptyRow() {
+    if (RamLog)
+        RamLog->AddEmptyRow();
+}
+
+void TAppDataCore::LogClear() {
+    if (RamLog)
+        RamLog->Clear();
+}
+
+void TAppDataCore::PopUpLogWindow() {
+    if (RamLog)
+        RamLog->PopUpWindow();
+}
+
 namespace AppDataTesting {
 
 void SetExePath(const std::u16string& path) {
@@ -207,6 +384,7 @@ void ResetProcessState() {
     gConstructed = false;
     gInitializing = false;
     gPortable = false;
+    AppDataCore = nullptr;
 }
 
 } // namespace AppDataTesting
