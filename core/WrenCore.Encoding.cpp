@@ -130,13 +130,13 @@ size_t NarrowAsciiBlocks(const char16_t* in, size_t n, char* out) {
 
 } // namespace
 
-std::string Utf16ToUtf8(std::u16string_view text) {
+void AppendUtf8(std::string& out, std::u16string_view text) {
     const size_t n = text.size();
     const char16_t* in = text.data();
     // One byte per code unit is enough for ASCII; the buffer grows when a code unit needs more.
     // Its size stays at least the bytes written plus one per code unit still to read.
-    std::string out(n, '\0');
-    size_t o = 0;
+    size_t o = out.size();
+    out.resize(o + n);
     size_t i = 0;
     while (i < n) {
         const size_t ascii = NarrowAsciiBlocks(in + i, n - i, out.data() + o);
@@ -183,6 +183,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         }
     }
     out.resize(o);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    AppendUtf8(out, text);
     return out;
 }
 
