@@ -104,6 +104,8 @@ void RunCapture(benchmark::State& state, bool weakDupe, bool save) {
     window.Pad.SetText(original);
     WrenCore::TCapturePipeline pipeline(window, u"/");
     int serial = lines;
+    // The first capture after SetText grows the pad's buffers once; a pad in use has done that.
+    pipeline.ColectClipboardData(u"warm-up " + MakeLine(++serial));
     for (auto _ : state) {
         const int before = window.Pad.LineCount();
         pipeline.ColectClipboardData(u"capture " + MakeLine(++serial));
