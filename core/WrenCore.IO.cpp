@@ -167,7 +167,8 @@ std::vector<std::u16string> SplitMasks(std::u16string_view fileType) {
             end = fileType.size();
         std::u16string mask = LowerCase(TrimControlAndBlank(fileType.substr(start, end - start)));
         if (mask == u"*.*")
-            mask = u"*"; // the habit of every file dialog: "*.*" also means names without a dot
+            mask.erase(
+                1); // "*": the habit of every file dialog: "*.*" also means names without a dot
         if (!mask.empty())
             masks.push_back(std::move(mask));
         start = end + 1;

@@ -2,6 +2,7 @@
 // access that does not go through the code under test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,9 @@ std::string ListNames(const std::string& folder);
 // Sets or clears the immutable attribute (chattr +i); false when the file system or the
 // process's privileges do not allow it.
 bool SetImmutable(const std::string& path, bool immutable);
+
+// Runs body in a forked child process and returns what it returned, or "FAIL: ..." when it threw
+// or died. For tests that change process-wide state (limits, signals, mount namespaces).
+std::string RunInChild(const std::function<std::string()>& body);
 
 } // namespace FileTestSupport

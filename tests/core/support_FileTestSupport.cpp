@@ -3,6 +3,7 @@
 #include "WrenCore.Encoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +85,53 @@ bool SetImmutable(const std::string& path, bool immutable) {
     }
     close(fd);
     return done;
+}
+
+std::string RunInChild(const std::function<std::string()>& body) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "FAIL: pipe";
+    const pid_t child = fork();
+    if (child < 0)
+        return "FAIL: fork";
+    if (child == 0) {
+        close(channel[0]);
+        std::string result;
+        try {
+            result = body();
+        } catch (const std::exception& e) {
+            result = std::string("FAIL: exception: ") + e.what();
+        } catch (...) {
+            result = "FAIL: unknown exception";
+        }
+        size_t sent = 0;
+        while (sent < result.size()) {
+            const ssize_t n = write(channel[1], result.data() + sent, result.size() - sent);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        result.append(buffer, static_cast<size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "FAIL: child died (status " + std::to_string(status) + ") after: " + result;
+    return result;
 }
 
 } // namespace FileTestSupport
