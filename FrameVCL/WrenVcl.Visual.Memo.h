@@ -118,7 +118,9 @@ public:
     void SelectAll();
 
     // --- Operations this program calls ---
-    // False (text unchanged) when the file is missing or held open by another program.
+    // Replaces the text by the whole file (StringFromFile: a byte-order mark decides, else
+    // well-formed UTF-8, else ANSI; breaks converted). False, text unchanged, when the file is
+    // missing or held open by another program (FileIsLockedR); other read failures raise.
     bool LoadFromFile(const std::u16string& fileName);
     void SortLines();
     void ScrollAtEnd();
