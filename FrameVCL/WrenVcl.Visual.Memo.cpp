@@ -160,6 +160,8 @@ void TTesselMemo::ReplaceAll(std::u16string text) {
 
 void TTesselMemo::ReplaceRange(std::size_t start, std::size_t end, std::u16string_view text) {
     CheckCapacity(FModel.Length() - (end - start) + text.size());
+    if (std::u16string_view(FModel.Text()).substr(start, end - start) == text)
+        return;
     EnsureSynced();
     const TMemoText::RRowSpan span = FModel.RowsAround(start, end);
     const std::u16string_view model = FModel.Text();
@@ -186,8 +188,12 @@ void TTesselMemo::AddLine(std::u16string_view line) {
 // selections elsewhere stay where they are.
 void TTesselMemo::ApplyToDocument(int firstRow, const QString& oldShown, const QString& newShown) {
     const RCommonEnds ends = CommonEnds(oldShown, newShown);
-    if (ends.Prefix + ends.Suffix == oldShown.size() && oldShown.size() == newShown.size())
+    if (ends.Prefix + ends.Suffix == oldShown.size() && oldShown.size() == newShown.size()) {
+        // The model changed in a way the document shows alike (a lone CR became a lone LF):
+        // the change event still tells of it.
+        emit textChanged();
         return;
+    }
     QTextDocument* doc = document();
     const int rowPos = doc->findBlockByNumber(firstRow).position();
     const int from = rowPos + static_cast<int>(ends.Prefix);

@@ -178,6 +178,23 @@ TEST_F(TesselMemo, UserEditsKeepTheModelInStep) {
                   (memo.Text().ends_with(u"\r\n") || memo.Text().empty() ? 1 : 0));
 }
 
+// The inherited editing calls of the Qt control reach the model too.
+TEST_F(TesselMemo, QtEditingCallsKeepTheModelInStep) {
+    memo.setPlainText(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(memo.Text(), u"one\r\ntwo");
+    memo.appendPlainText(QStringLiteral("three"));
+    EXPECT_EQ(memo.Text(), u"one\r\ntwo\r\nthree");
+    memo.insertPlainText(QStringLiteral("!"));
+    ExpectInStep();
+    memo.clear();
+    EXPECT_EQ(memo.Text(), u"");
+    memo.Lines().Add(u"a\nb");
+    memo.undo();
+    memo.redo();
+    ExpectInStep();
+    EXPECT_EQ(memo.Text(), u"a\nb\r\n");
+}
+
 TEST_F(TesselMemo, DeletingBetweenLoneCrAndLfMakesABreak) {
     memo.Lines().Add(u"x\ry\nz");
     memo.Select(2, 1); // "y"
