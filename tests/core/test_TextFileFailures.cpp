@@ -278,8 +278,9 @@ TEST(TextFileFailures, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewText) {
     ASSERT_EQ(mkdir(memory.c_str(), 0777), 0);
     const std::string inMemory =
         WithPrivateTmpfs(memory, "size=64m", [&] { return KillWritersRepeatedly(memory, 50); });
-    if (!inMemory.starts_with("SKIP"))
+    if (!inMemory.starts_with("SKIP")) {
         EXPECT_EQ(inMemory, "OK") << "on tmpfs";
+    }
     const std::string disk = temp / "disk";
     ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
     EXPECT_EQ(KillWritersRepeatedly(disk, 12), "OK") << "on disk";
