@@ -6,7 +6,8 @@
 // shown as a line separator inside its line, and the few characters a Qt document cannot hold
 // inside a paragraph (U+2029, U+FDD0, U+FDD1) as U+FFFD; the model keeps the originals. User
 // edits reach the model as they happen, so reading the text, a line or the line count never
-// copies or rescans the document.
+// copies or rescans the document. What the user puts in is read back from the document: a
+// paragraph break is CR LF and a line separator (an undone deletion of a shown lone break) LF.
 //
 // Whole-text replacements (Text assignment, file loads, the line operations that rebuild the
 // text) and pastes turn every CR LF, lone CR and lone LF into CR LF. Lines.Add keeps its text as
