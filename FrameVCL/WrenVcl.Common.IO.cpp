@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -30,6 +31,20 @@ bool LooksAbsolute(std::u16string_view path) {
 
 QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+// Qt moves items into the trash of the user's data folder but does not create that folder, and
+// when the trash cannot be set up there it writes "files" and "info" into the working folder
+// instead. Creating the home trash first keeps every item in a real trash (an item on another
+// file system that has no trash of its own then fails to move, and stays where it was).
+bool EnsureHomeTrash() {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return false;
+    const QDir data(dataHome);
+    return data.exists(QStringLiteral("Trash")) ||
+           data.mkdir(QStringLiteral("Trash"),
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -95,7 +110,7 @@ bool RecycleItem(std::u16string_view ItemName, bool DeleteToRecycle, bool ShowCo
     }
     bool deleted;
     if (DeleteToRecycle)
-        deleted = QFile::moveToTrash(path);
+        deleted = EnsureHomeTrash() && QFile::moveToTrash(path);
     else if (item.isDir() && !item.isSymLink())
         deleted = QDir(path).removeRecursively();
     else
