@@ -32,10 +32,19 @@ function(snipcase_test_suite name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    # Empty values vanish from the flattened property list and shift the pairs after them, so
+    # only the properties that have a value are passed.
+    set(properties TIMEOUT 300)
+    if(ARG_ENV)
+        list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+    endif()
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS "${ARG_LABELS}" TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt (suites with their own environment,

@@ -1,0 +1,395 @@
+#include "WrenCore.SafeFile.h"
+
+#include "WrenCore.Errors.h"
+#include "WrenCore.IO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace WrenCore {
+namespace {
+
+constexpr int MaxSymlinkHops = 40;
+constexpr int MaxReopenAttempts = 16;
+constexpr int MaxTempNameAttempts = 100;
+constexpr size_t MaxTempNamePrefix = 64;
+constexpr size_t MaxWriteChunk = size_t(1) << 30;
+constexpr size_t ReadChunk = size_t(1) << 16;
+// Another writer holds the lock only for one write; waiting longer means something is wrong.
+constexpr auto LockWait = std::chrono::seconds(10);
+constexpr auto LockPoll = std::chrono::milliseconds(5);
+
+[[noreturn]] void ThrowSystemError(int error) {
+    throw EInOutError(SysErrorMessage(error), error);
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : FFd(fd) {}
+    ~FileHandle() { Reset(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            FFd = std::exchange(other.FFd, -1);
+        }
+        return *this;
+    }
+    int Get() const { return FFd; }
+    bool Valid() const { return FFd >= 0; }
+    void Reset() {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+    // Some file systems report write errors only when the file is closed.
+    void CloseChecked() {
+        const int fd = std::exchange(FFd, -1);
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+            ThrowSystemError(errno);
+    }
+
+private:
+    int FFd;
+};
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::string SystemPathOrThrow(std::u16string_view fileName) {
+    auto path = ToSystemPath(fileName);
+    if (!path)
+        ThrowSystemError(EINVAL);
+    return std::move(*path);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), MaxWriteChunk));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemError(errno);
+        }
+        if (written == 0)
+            ThrowSystemError(EIO);
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void SyncFile(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EINVAL || errno == EROFS)
+            return; // pipes and devices: nothing is kept that could be synced
+        ThrowSystemError(errno);
+    }
+}
+
+// Makes a rename or a new directory entry durable. A folder that cannot be opened or synced at
+// all (some file systems) is not an error; a failing disk is.
+void SyncFolder(const std::string& folder) {
+    FileHandle dir(OpenRetrying(folder, O_RDONLY | O_DIRECTORY));
+    if (!dir.Valid())
+        return;
+    while (::fsync(dir.Get()) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EIO)
+            ThrowSystemError(errno);
+        return;
+    }
+}
+
+void ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The file a chain of symbolic links ends at, so that a replace writes the link's target and
+// leaves the link itself alone. A dangling link gives the missing target, which is then created.
+std::string FollowLinks(std::string path) {
+    for (int hop = 0; hop < MaxSymlinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path; // missing or unreachable: the open that follows reports why
+        std::string link(static_cast<size_t>(std::max<off_t>(info.st_size, 255)) + 1, '\0');
+        ssize_t length;
+        while ((length = ::readlink(path.c_str(), link.data(), link.size())) ==
+               static_cast<ssize_t>(link.size()))
+            link.resize(link.size() * 2);
+        if (length < 0)
+            return path;
+        link.resize(static_cast<size_t>(length));
+        path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
+    }
+    ThrowSystemError(ELOOP);
+}
+
+void LockExclusive(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return; // a file system without locks: writing unlocked beats not writing
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EInOutError(u"The file is locked by another writer", EWOULDBLOCK);
+        std::this_thread::sleep_for(LockPoll);
+    }
+}
+
+struct LockedFile {
+    FileHandle handle;
+    struct stat info {};
+};
+
+// Opens path and locks it; then checks that path still names the locked file, since another
+// writer may have renamed a new file over it while we waited. Empty when the file is missing
+// (and flags do not create it). Devices and pipes are returned unlocked.
+std::optional<LockedFile> OpenLocked(const std::string& path, int flags, mode_t mode) {
+    for (int attempt = 0; attempt < MaxReopenAttempts; ++attempt) {
+        LockedFile file{FileHandle(OpenRetrying(path, flags | O_NONBLOCK, mode))};
+        if (!file.handle.Valid()) {
+            if (errno == ENOENT && !(flags & O_CREAT))
+                return std::nullopt;
+            ThrowSystemError(errno);
+        }
+        ClearNonBlocking(file.handle.Get());
+        if (::fstat(file.handle.Get(), &file.info) != 0)
+            ThrowSystemError(errno);
+        if (!S_ISREG(file.info.st_mode))
+            return file;
+        LockExclusive(file.handle.Get());
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0 && named.st_dev == file.info.st_dev &&
+            named.st_ino == file.info.st_ino) {
+            ::fstat(file.handle.Get(), &file.info); // the size as of now, under the lock
+            return file;
+        }
+    }
+    ThrowSystemError(EAGAIN);
+}
+
+std::string RandomSuffix() {
+    static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // No entropy available: the time and the process still make a name; O_EXCL keeps it safe.
+        unsigned long long seed = static_cast<unsigned long long>(
+                                      std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                  (static_cast<unsigned long long>(::getpid()) << 32);
+        for (unsigned char& byte : random) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            byte = static_cast<unsigned char>(seed >> 56);
+        }
+    }
+    std::string suffix;
+    for (unsigned char byte : random)
+        suffix.push_back(Alphabet[byte % (sizeof Alphabet - 1)]);
+    return suffix;
+}
+
+// The start of a file name, cut at a character boundary of its UTF-8 text.
+std::string NamePrefix(const std::string& name) {
+    if (name.size() <= MaxTempNamePrefix)
+        return name;
+    size_t cut = MaxTempNamePrefix;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+// A new file beside the target, removed again unless Commit() was called.
+class TempFile {
+public:
+    TempFile(const std::string& target, mode_t mode) {
+        const std::string folder = FolderOf(target);
+        const std::string stem =
+            (folder == "/" ? "" : folder) + "/." + NamePrefix(NameOf(target)) + ".";
+        for (int attempt = 0; attempt < MaxTempNameAttempts; ++attempt) {
+            FPath = stem + RandomSuffix() + ".tmp";
+            FHandle = FileHandle(OpenRetrying(FPath, O_WRONLY | O_CREAT | O_EXCL, mode));
+            if (FHandle.Valid())
+                return;
+            FError = errno;
+            if (FError != EEXIST)
+                break;
+        }
+        FPath.clear();
+    }
+    ~TempFile() {
+        FHandle.Reset();
+        if (!FPath.empty())
+            ::unlink(FPath.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool Created() const { return FHandle.Valid(); }
+    int Error() const { return FError; }
+    int Fd() const { return FHandle.Get(); }
+    const std::string& Path() const { return FPath; }
+    void CloseChecked() { FHandle.CloseChecked(); }
+    void Commit() { FPath.clear(); }
+
+private:
+    FileHandle FHandle;
+    std::string FPath;
+    int FError = 0;
+};
+
+// Gives the temporary file the old file's owner and permission bits. False when the owner cannot
+// be kept (we are not allowed to give the file away): then only writing in place keeps it.
+bool TakeOverOwnerAndMode(int fd, const struct stat& old) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            return false;
+    }
+    // After fchown, which clears set-user-ID bits, so that they come back too.
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        ThrowSystemError(errno);
+    return true;
+}
+
+void RewriteInPlace(LockedFile& file, std::string_view bytes) {
+    const int fd = file.handle.Get();
+    if (S_ISREG(file.info.st_mode) && ::ftruncate(fd, 0) != 0)
+        ThrowSystemError(errno);
+    WriteAll(fd, bytes);
+    SyncFile(fd);
+    file.handle.CloseChecked();
+}
+
+} // namespace
+
+void ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes) {
+    const std::string target = FollowLinks(SystemPathOrThrow(FileName));
+    std::optional<LockedFile> existing = OpenLocked(target, O_WRONLY, 0);
+    if (existing && !S_ISREG(existing->info.st_mode)) {
+        RewriteInPlace(*existing, Bytes);
+        return;
+    }
+    // A file that exists is private to us until it carries the old file's bits.
+    TempFile temp(target, existing ? 0600 : 0666);
+    if (!temp.Created()) {
+        // Only a folder that refuses new names may fall back to writing in place; a full disk
+        // or a missing folder must leave the old file untouched.
+        if (temp.Error() != EACCES && temp.Error() != EPERM)
+            ThrowSystemError(temp.Error());
+        if (!existing)
+            existing = OpenLocked(target, O_WRONLY | O_CREAT, 0666);
+        RewriteInPlace(*existing, Bytes);
+        SyncFolder(FolderOf(target));
+        return;
+    }
+    if (existing && !TakeOverOwnerAndMode(temp.Fd(), existing->info)) {
+        RewriteInPlace(*existing, Bytes);
+        return;
+    }
+    WriteAll(temp.Fd(), Bytes);
+    SyncFile(temp.Fd());
+    temp.CloseChecked();
+    if (::rename(temp.Path().c_str(), target.c_str()) != 0)
+        ThrowSystemError(errno);
+    temp.Commit();
+    SyncFolder(FolderOf(target));
+    // The lock on the old file is held until the new one is in place.
+    if (existing)
+        existing->handle.Reset();
+}
+
+void AppendFileBytes(std::u16string_view FileName, std::string_view Bytes) {
+    const std::string path = SystemPathOrThrow(FileName);
+    std::optional<LockedFile> file = OpenLocked(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    const int fd = file->handle.Get();
+    const bool regular = S_ISREG(file->info.st_mode);
+    const off_t oldSize = file->info.st_size;
+    try {
+        WriteAll(fd, Bytes);
+        SyncFile(fd);
+    } catch (...) {
+        // Half an append would glue the next one to a fragment; the old end is the safe state.
+        if (regular && ::ftruncate(fd, oldSize) == 0)
+            ::fsync(fd);
+        throw;
+    }
+    file->handle.CloseChecked();
+    if (regular && oldSize == 0)
+        SyncFolder(FolderOf(FollowLinks(path))); // the file may be new: make its name durable
+}
+
+std::string ReadFileBytes(std::u16string_view FileName) {
+    const auto failure = [&](const char16_t* what, int error) {
+        return EFileError(what + std::u16string(FileName) + u"\". " + SysErrorMessage(error),
+                          error);
+    };
+    const auto path = ToSystemPath(FileName);
+    if (!path)
+        throw failure(u"Cannot open file \"", EINVAL);
+    // Non-blocking so that a pipe without a writer reads as empty instead of hanging.
+    FileHandle file(OpenRetrying(*path, O_RDONLY | O_NONBLOCK));
+    if (!file.Valid())
+        throw failure(u"Cannot open file \"", errno);
+    ClearNonBlocking(file.Get());
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        throw failure(u"Cannot read file \"", errno);
+    const auto tooLong = [] { return EFileError(u"The specified file is too long.", EFBIG); };
+    if (S_ISREG(info.st_mode) &&
+        static_cast<unsigned long long>(info.st_size) >= MaxReadableFileSize)
+        throw tooLong();
+    std::string bytes;
+    // One byte more than the size, so that the end is seen without growing the buffer.
+    bytes.resize(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : ReadChunk);
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(std::min<size_t>(bytes.size() * 2, MaxReadableFileSize));
+        const ssize_t got = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw failure(u"Cannot read file \"", errno);
+        }
+        if (got == 0)
+            break;
+        used += static_cast<size_t>(got);
+        if (used >= MaxReadableFileSize)
+            throw tooLong();
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+} // namespace WrenCore
