@@ -74,11 +74,15 @@ std::u16string GetVersionInfo(bool ShowBuildNo) {
     const auto record = RunningExecutableRecord();
     if (!record)
         return u"N/A";
-    std::u16string text = Number(record->FileVersionMS >> 16) + u"." +
-                          Number(record->FileVersionMS & 0xFFFF) + u"." +
-                          Number(record->FileVersionLS >> 16);
-    if (ShowBuildNo)
-        text += u"." + Number(record->FileVersionLS & 0xFFFF);
+    std::u16string text = Number(record->FileVersionMS >> 16);
+    text += u'.';
+    text += Number(record->FileVersionMS & 0xFFFF);
+    text += u'.';
+    text += Number(record->FileVersionLS >> 16);
+    if (ShowBuildNo) {
+        text += u'.';
+        text += Number(record->FileVersionLS & 0xFFFF);
+    }
     return text;
 }
 

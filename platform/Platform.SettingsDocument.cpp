@@ -268,7 +268,10 @@ bool TSettingsDocument::Write(std::u16string_view keyPath, std::u16string_view n
     if (section == npos) {
         if (!FLines.empty() && !TrimBlanks(FLines.back()).empty())
             FLines.emplace_back();
-        FLines.push_back("[" + WrenCore::Utf16ToUtf8(NormalizeKeyPath(keyPath)) + "]");
+        std::string header(1, '[');
+        header += WrenCore::Utf16ToUtf8(NormalizeKeyPath(keyPath));
+        header += ']';
+        FLines.push_back(std::move(header));
         FLines.push_back(line);
         FEndsWithNewline = true;
         return true;
