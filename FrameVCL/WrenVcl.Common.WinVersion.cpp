@@ -1,0 +1,13 @@
+#include "WrenVcl.Common.WinVersion.h"
+
+namespace WrenVcl {
+
+bool IsWindowsVistaUp() {
+    return true;
+}
+
+bool IsWindows8Up() {
+    return true;
+}
+
+} // namespace WrenVcl
