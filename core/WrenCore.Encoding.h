@@ -11,6 +11,8 @@
 namespace WrenCore {
 
 std::string Utf16ToUtf8(std::u16string_view text);
+// Appends the UTF-8 form of text to out (lets a caller put a prefix in front without a copy).
+void AppendUtf8(std::string& out, std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view bytes);
 // True when the whole sequence is well-formed UTF-8; an incomplete sequence at the end is not.
 bool IsWellFormedUtf8(std::string_view bytes);
@@ -26,7 +28,11 @@ std::u16string Windows1252ToUtf16(std::string_view bytes);
 std::string Utf16ToWindows1252(std::u16string_view text, char replacement = '?');
 
 // Short forms for literals and diagnostics.
-inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
-inline std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
+inline std::u16string U16(std::string_view utf8) {
+    return Utf8ToUtf16(utf8);
+}
+inline std::string U8(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 } // namespace WrenCore

@@ -19,7 +19,6 @@ namespace WrenCore {
 namespace {
 
 constexpr int MaxSymlinkHops = 40;
-constexpr int MaxReopenAttempts = 16;
 constexpr int MaxTempNameAttempts = 100;
 constexpr size_t MaxTempNamePrefix = 64;
 constexpr size_t MaxWriteChunk = size_t(1) << 30;
@@ -178,7 +177,10 @@ struct LockedFile {
 // writer may have renamed a new file over it while we waited. Empty when the file is missing
 // (and flags do not create it). Devices and pipes are returned unlocked.
 std::optional<LockedFile> OpenLocked(const std::string& path, int flags, mode_t mode) {
-    for (int attempt = 0; attempt < MaxReopenAttempts; ++attempt) {
+    // Writers that keep replacing the file can make us lose this race again and again on a busy
+    // machine; a count of attempts would then fail a write that only had to wait its turn.
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    while (std::chrono::steady_clock::now() < deadline) {
         LockedFile file{FileHandle(OpenRetrying(path, flags | O_NONBLOCK, mode))};
         if (!file.handle.Valid()) {
             if (errno == ENOENT && !(flags & O_CREAT))

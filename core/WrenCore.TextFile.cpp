@@ -18,10 +18,6 @@ std::string_view WithoutPrefix(std::string_view bytes, std::string_view prefix) 
     return bytes.starts_with(prefix) ? bytes.substr(prefix.size()) : bytes;
 }
 
-bool WantsBom(TBomMode bom, std::u16string_view text) {
-    return bom == bomAlways || (bom == bomIfNeeded && HasNonAsciiChars(text));
-}
-
 EFileError WritingError(std::u16string_view fileName, const std::u16string& reason, int code) {
     return EFileError(u"Error writing to file " + std::u16string(fileName) + u": " + reason, code);
 }
@@ -29,7 +25,20 @@ EFileError WritingError(std::u16string_view fileName, const std::u16string& reas
 } // namespace
 
 bool HasNonAsciiChars(std::u16string_view Text) {
-    return std::any_of(Text.begin(), Text.end(), [](char16_t c) { return c > 127; });
+    // Blocks of units OR-ed together vectorise; every save of the pad asks this of the whole pad.
+    constexpr size_t Block = 64;
+    size_t i = 0;
+    for (; i + Block <= Text.size(); i += Block) {
+        char16_t any = 0;
+        for (size_t k = 0; k < Block; ++k)
+            any |= Text[i + k];
+        if (any > 127)
+            return true;
+    }
+    for (; i < Text.size(); ++i)
+        if (Text[i] > 127)
+            return true;
+    return false;
 }
 
 void StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
@@ -39,10 +48,21 @@ void StringToFile(std::u16string_view FileName, std::u16string_view Text, bool O
     ForceDirectories(ExtractFolder(FileName, true));
     try {
         if (Overwrite) {
-            std::string bytes = Utf16ToUtf8(Text);
-            if (WantsBom(Bom, Text))
-                bytes.insert(0, Utf8Bom);
-            ReplaceFileBytes(FileName, bytes);
+            // UTF-8 is longer than the UTF-16 unit count exactly when a unit is above 127, so
+            // the mark needs no second pass over the text. Room for the mark is made before the
+            // text is encoded, so that a large pad is not moved in memory once more.
+            const bool mayWantBom = Bom == bomAlways || Bom == bomIfNeeded;
+            std::string bytes;
+            if (mayWantBom)
+                bytes.assign(Utf8Bom);
+            AppendUtf8(bytes, Text);
+            const size_t textBytes = bytes.size() - (mayWantBom ? Utf8Bom.size() : 0);
+            const bool wantBom =
+                Bom == bomAlways || (Bom == bomIfNeeded && textBytes != Text.size());
+            std::string_view content(bytes);
+            if (mayWantBom && !wantBom)
+                content.remove_prefix(Utf8Bom.size());
+            ReplaceFileBytes(FileName, content);
         } else {
             AppendFileBytes(FileName, Utf16ToUtf8(Text));
         }

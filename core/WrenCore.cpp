@@ -192,14 +192,32 @@ std::u16string LastChar(std::u16string_view Text) {
 }
 
 int PosInsensitive(std::u16string_view SubText, std::u16string_view Text) {
-    if (SubText.empty() || Text.empty() || SubText.size() > Text.size())
+    const size_t m = SubText.size(), n = Text.size();
+    if (m == 0 || n == 0 || m > n)
         return 0;
-    const auto equalFolded = [](char16_t a, char16_t b) { return AsciiUpper(a) == AsciiUpper(b); };
-    const auto hit =
-        std::search(Text.begin(), Text.end(), SubText.begin(), SubText.end(), equalFolded);
-    if (hit == Text.end())
-        return 0;
-    return static_cast<int>(hit - Text.begin()) + 1;
+    // Horspool over ASCII-folded code units. The global duplicate test runs this over the whole
+    // pad at every capture, so it must not fold copies of the pad. The skip table is indexed by
+    // the low byte only; units that share a low byte take the smallest skip, which stays safe.
+    std::u16string needle(SubText);
+    for (char16_t& c : needle)
+        c = AsciiUpper(c);
+    size_t skip[256];
+    std::fill(std::begin(skip), std::end(skip), m);
+    for (size_t i = 0; i + 1 < m; ++i)
+        skip[needle[i] & 0xFF] = m - 1 - i;
+    const char16_t last = needle[m - 1];
+    for (size_t pos = 0; pos + m <= n;) {
+        const char16_t c = AsciiUpper(Text[pos + m - 1]);
+        if (c == last) {
+            size_t k = 0;
+            while (k + 1 < m && AsciiUpper(Text[pos + k]) == needle[k])
+                ++k;
+            if (k + 1 >= m)
+                return static_cast<int>(pos) + 1;
+        }
+        pos += skip[c & 0xFF];
+    }
+    return 0;
 }
 
 int LastPos(char16_t C, std::u16string_view Text) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 
 using namespace WrenCore;
 
@@ -112,4 +114,27 @@ TEST(StringHelpers, TrimControlAndBlank) {
     EXPECT_EQ(TrimControlAndBlank(std::u16string(u"\0 x\x1f", 4)), u"x");
     EXPECT_EQ(TrimControlAndBlank(u" \t "), u"");
     EXPECT_EQ(TrimControlAndBlank(u"\u00a0x\u00a0"), u"\u00a0x\u00a0");
+}
+
+// The search skips ahead by tables keyed on the low byte of a unit; random texts over a small
+// alphabet that mixes cases and units sharing a low byte must find exactly what a plain search
+// finds.
+TEST(StringHelpers, PosInsensitiveAgreesWithPlainFoldedSearch) {
+    const std::u16string alphabet = u"aAbB\u0141\u0161\r\n\u0100";
+    std::mt19937 random(1234);
+    const auto pick = [&](size_t length) {
+        std::u16string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back(alphabet[random() % alphabet.size()]);
+        return text;
+    };
+    const auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string text = pick(random() % 40);
+        const std::u16string sub = pick(1 + random() % 5);
+        const auto hit = std::search(text.begin(), text.end(), sub.begin(), sub.end(),
+                                     [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
+        const int expected = hit == text.end() ? 0 : static_cast<int>(hit - text.begin()) + 1;
+        ASSERT_EQ(PosInsensitive(sub, text), expected) << "round " << round;
+    }
 }

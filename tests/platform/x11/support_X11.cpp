@@ -6,23 +6,45 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <sys/file.h>
 
 namespace X11Test {
 
+namespace {
+
+bool Listing() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string arguments{std::istreambuf_iterator<char>(in), {}};
+    return arguments.find(std::string("--gtest_list_tests") + '\0') != std::string::npos;
+}
+
+// Before main creates the application: the platform (xcb on the display; offscreen to list the
+// tests or without a display, where the tests skip), and the display's lock. The clipboard, the
+// keyboard focus and the key grabs are shared by every test process on the display, so one X11
+// test runs at a time; taking the lock before connecting keeps the notifications of the test
+// before out of this one.
+const int DisplayLock = [] {
+    const bool onDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") && !Listing();
+    qputenv("QT_QPA_PLATFORM", onDisplay ? "xcb" : "offscreen");
+    if (!onDisplay)
+        return -1;
+    const QByteArray path =
+        "/tmp/snipcase-x11-" + qgetenv("DISPLAY").replace(':', '_').replace('/', '_') + ".lock";
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX);
+    return fd;
+}();
+
+} // namespace
+
 void TX11Test::SetUp() {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qGuiApp->platformName() != "xcb")
         GTEST_SKIP() << "needs an X11 display (DISPLAY)";
-    // Held until the process ends; each test runs in a process of its own.
-    static const int lock = [] {
-        const QByteArray path =
-            "/tmp/snipcase-x11-" + qgetenv("DISPLAY").replace(':', '_').replace('/', '_') + ".lock";
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::flock(fd, LOCK_EX);
-        return fd;
-    }();
-    ASSERT_GE(lock, 0);
+    ASSERT_GE(DisplayLock, 0);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {

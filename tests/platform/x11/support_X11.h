@@ -14,8 +14,8 @@
 
 namespace X11Test {
 
-// A test on the display: skips without one, and holds the display's lock (the clipboard and the
-// keyboard are shared by every test process) from SetUp to the end of the process.
+// A test on the display: skips without one. The process holds the display's lock from its start
+// to its end (see support_X11.cpp).
 class TX11Test : public testing::Test {
 protected:
     void SetUp() override;
