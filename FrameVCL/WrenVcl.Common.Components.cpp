@@ -54,6 +54,9 @@ bool IsInternalObject(const QObject* Object) {
 }
 
 bool IsForm(const QObject* Object) {
+    // The application object may place a form inside another widget; it stays a form.
+    if (Object->inherits("WrenVcl::TWrenForm"))
+        return true;
     const auto* widget = qobject_cast<const QWidget*>(Object);
     if (!widget || !widget->isWindow() || qobject_cast<const QMenu*>(Object) ||
         IsCommonDialog(Object))

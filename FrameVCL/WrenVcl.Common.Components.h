@@ -27,9 +27,9 @@ namespace WrenVcl {
 
 // Qt's own helper objects inside its widgets.
 bool IsInternalObject(const QObject* Object);
-// A window of its own that the program treats as a form: a top-level widget that is not a menu,
-// a pop-up, a tool tip or one of Qt's common dialogs (those are components of the form that
-// holds them).
+// What the program treats as a form: a TWrenForm (also when placed inside another widget), or a
+// top-level widget that is not a menu, a pop-up, a tool tip or one of Qt's common dialogs (those
+// are components of the form that holds them).
 bool IsForm(const QObject* Object);
 bool IsFrame(const QObject* Object);
 // The nearest frame or form above Object, else the top of its object tree; nullptr for an object
