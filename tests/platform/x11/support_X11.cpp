@@ -21,13 +21,15 @@ bool Listing() {
     return arguments.find(std::string("--gtest_list_tests") + '\0') != std::string::npos;
 }
 
-// Before main creates the application: the xcb platform (main still lists the tests
-// offscreen), and the display's lock. The clipboard, the keyboard focus and the key grabs are
-// shared by every test process on the display, so one X11 test runs at a time; taking the lock
-// before connecting keeps the notifications of the test before out of this one.
+// Before main creates the application: the platform (xcb on the display; offscreen to list the
+// tests or without a display, where the tests skip), and the display's lock. The clipboard, the
+// keyboard focus and the key grabs are shared by every test process on the display, so one X11
+// test runs at a time; taking the lock before connecting keeps the notifications of the test
+// before out of this one.
 const int DisplayLock = [] {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || Listing())
+    const bool onDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") && !Listing();
+    qputenv("QT_QPA_PLATFORM", onDisplay ? "xcb" : "offscreen");
+    if (!onDisplay)
         return -1;
     const QByteArray path =
         "/tmp/snipcase-x11-" + qgetenv("DISPLAY").replace(':', '_').replace('/', '_') + ".lock";
