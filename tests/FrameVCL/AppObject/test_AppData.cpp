@@ -4,7 +4,10 @@
 #include "WrenCore.Encoding.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,15 +86,19 @@ TEST_F(AppObjectTest, MisusesFailWithTheirMessages) {
     EXPECT_EQ(WrenVcl::AppData, App.get()) << "the failed second object leaves the first in place";
 }
 
-// Every form the application object creates gets the core's opacity; 255 means opaque.
-TEST_F(AppObjectTest, FormsTakeTheOpacitySetting) {
+// Every form the application object creates gets the core's opacity (255 means opaque) and a
+// hint switch from HintType.
+TEST_F(AppObjectTest, FormsTakeTheOpacityAndHintSettings) {
     struct TCase {
         const char* Ini; // empty: first run
-        int Expected;
+        int Opacity;
+        bool Hints;
     };
-    for (const TCase& c : {TCase{"", 250}, TCase{"[AppData Settings]\r\nOpacity=255\r\n", 255},
-                           TCase{"[AppData Settings]\r\nOpacity=900\r\n", 255},
-                           TCase{"[AppData Settings]\r\nOpacity=120\r\n", 120}}) {
+    for (const TCase& c :
+         {TCase{"", 250, true},
+          TCase{"[AppData Settings]\r\nOpacity=255\r\nHintType=1\r\n", 255, true},
+          TCase{"[AppData Settings]\r\nOpacity=900\r\n", 255, false},
+          TCase{"[AppData Settings]\r\nOpacity=120\r\nHintType=2\r\n", 120, true}}) {
         SCOPED_TRACE(c.Ini);
         std::remove(IniPath().c_str());
         if (*c.Ini)
@@ -100,11 +107,55 @@ TEST_F(AppObjectTest, FormsTakeTheOpacitySetting) {
         Start();
         TTestMainForm* extra = nullptr;
         App->CreateForm(extra, false, WrenCore::asNone);
-        EXPECT_EQ(OpacityOf(Main), c.Expected);
-        EXPECT_EQ(OpacityOf(extra), c.Expected);
-        EXPECT_EQ(OpacityOf(App->ExistingFormLog()), c.Expected);
+        for (const WrenVcl::TWrenForm* form :
+             {static_cast<WrenVcl::TWrenForm*>(Main), static_cast<WrenVcl::TWrenForm*>(extra),
+              static_cast<WrenVcl::TWrenForm*>(App->ExistingFormLog())}) {
+            EXPECT_EQ(OpacityOf(form), c.Opacity) << form->objectName().toStdString();
+            EXPECT_EQ(form->ShowHint(), c.Hints) << form->objectName().toStdString();
+        }
         Stop();
     }
+}
+
+// The application's own hint switch and display time act on widgets of any window.
+TEST_F(AppObjectTest, TheApplicationHintSwitchStopsEveryToolTip) {
+    Start();
+    QPushButton button(QStringLiteral("Go"));
+    button.setToolTip(QStringLiteral("Starts it"));
+    button.show();
+    const auto hover = [&] {
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), button.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&button, &event);
+        return QToolTip::isVisible();
+    };
+    App->SetHintType(WrenCore::htOff);
+    EXPECT_FALSE(hover());
+    App->SetHintType(WrenCore::htTooltips);
+    App->SetHideHint(60000);
+    EXPECT_TRUE(hover());
+    EXPECT_EQ(QToolTip::text(), "Starts it");
+    QToolTip::hideText();
+}
+
+TEST_F(AppObjectTest, FurtherFormsTakeTheApplicationFontAndCanLiveInsideTheirOwner) {
+    Start();
+    ASSERT_TRUE(App->Font());
+    EXPECT_EQ(*App->Font(), Main->font());
+    const QFont large(QStringLiteral("Serif"), 17);
+    App->SetFont(large);
+    EXPECT_EQ(Main->font(), large);
+    EXPECT_EQ(App->ExistingFormLog()->font(), large);
+
+    QWidget host;
+    host.resize(500, 400);
+    TTestMainForm* inner = nullptr;
+    App->CreateForm(inner, true, WrenCore::asNone, &host, /*Parented=*/true);
+    EXPECT_EQ(inner->font(), large);
+    EXPECT_EQ(inner->parentWidget(), &host);
+    EXPECT_FALSE(inner->isWindow());
+    EXPECT_EQ(inner->pos(), QPoint(50, 50)) << "centred in its owner";
+    EXPECT_EQ(inner->PostInitializeCount, 1) << "called directly for further forms";
+    WrenVcl::TWrenForm::FreeForm(inner);
 }
 
 TEST_F(AppObjectTest, TheFirstRunWritesTheSettingsStoreValuesOnce) {

@@ -94,8 +94,9 @@ TEST_F(LogFormTest, ASavedVerbosityOfFiveShowsOnlyWarningsAndErrors) {
         WrenCore::AppDataTesting::ResetProcessState();
         Start();
         EXPECT_EQ(LogWindow().Log->Verbosity(), expected);
-        if (expected == WrenCore::lvWarnings)
+        if (expected == WrenCore::lvWarnings) {
             EXPECT_EQ(LogWindow().LogFilter->Verbosity(), expected) << "the track bar follows";
+        }
         Stop();
     }
 }
