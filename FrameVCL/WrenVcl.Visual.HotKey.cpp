@@ -55,7 +55,15 @@ void THotKey::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (IsModifierKey(key)) {
-        setText(ModifierText(modifiers));
+        // The press of a modifier key may not yet carry the modifier itself (X11 does not).
+        Qt::KeyboardModifiers held = modifiers;
+        if (key == Qt::Key_Shift)
+            held |= Qt::ShiftModifier;
+        else if (key == Qt::Key_Control)
+            held |= Qt::ControlModifier;
+        else if (key == Qt::Key_Alt)
+            held |= Qt::AltModifier;
+        setText(ModifierText(held));
         return;
     }
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && modifiers == Qt::NoModifier) {

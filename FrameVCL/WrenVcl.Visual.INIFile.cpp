@@ -1,6 +1,10 @@
 #include "WrenVcl.Visual.INIFile.h"
 
 #include "WrenVcl.Common.Components.h"
+#include "WrenVcl.Common.LogViewer.h"
+#include "WrenVcl.Visual.PathEdit.h"
+
+#include <algorithm>
 
 namespace WrenVcl {
 
@@ -15,8 +19,8 @@ constexpr const char* Unit = "WrenVcl.Visual.INIFile";
 
 } // namespace
 
-bool TIniFileVCL::IsInHouseControl(const QObject* /*Comp*/) {
-    return false;
+bool TIniFileVCL::IsInHouseControl(const QObject* Comp) {
+    return qobject_cast<const TTesselPathEdit*>(Comp) || qobject_cast<const TLogViewer*>(Comp);
 }
 
 bool TIniFileVCL::IsSupported(QObject* WinCtrl) {
@@ -26,7 +30,15 @@ bool TIniFileVCL::IsSupported(QObject* WinCtrl) {
 bool TIniFileVCL::WriteComp(QObject* Comp) {
     if (TIniFileApp::WriteComp(Comp))
         return true;
-    Unsupported(Comp);
+    const std::u16string section = OwnerSection(Comp);
+    const std::u16string key = ComponentName(Comp);
+    if (const auto* pathEdit = qobject_cast<const TTesselPathEdit*>(Comp))
+        WriteString(section, key, pathEdit->Path());
+    else if (const auto* viewer = qobject_cast<const TLogViewer*>(Comp))
+        WriteInteger(section, key, viewer->Verbosity());
+    else
+        Unsupported(Comp);
+    return true;
 }
 
 bool TIniFileVCL::ReadComp(QObject* Comp) {
@@ -34,7 +46,19 @@ bool TIniFileVCL::ReadComp(QObject* Comp) {
                 u"TIniFileVCL-The control has no name! Class: " + ComponentClassName(Comp));
     if (TIniFileApp::ReadComp(Comp))
         return true;
-    Unsupported(Comp);
+    const std::u16string section = OwnerSection(Comp);
+    const std::u16string key = ComponentName(Comp);
+    if (auto* pathEdit = qobject_cast<TTesselPathEdit*>(Comp))
+        pathEdit->SetPath(ReadString(section, key, pathEdit->Path()));
+    else if (auto* viewer = qobject_cast<TLogViewer*>(Comp)) {
+        // Only a hand-edited file holds a number that is no level.
+        const int level =
+            std::clamp(ReadInteger(section, key, 0), static_cast<int>(WrenCore::lvDebug),
+                       static_cast<int>(WrenCore::lvErrors));
+        viewer->SetVerbosity(static_cast<WrenCore::TLogVerbLvl>(level));
+    } else
+        Unsupported(Comp);
+    return true;
 }
 
 } // namespace WrenVcl

@@ -79,6 +79,9 @@ DemoForm::DemoForm(const QString& name) : Form(std::make_unique<QWidget>()) {
 
     frmOptions = Named(new WrenVcl::TFrame(form), "frmOptions");
     chkInFrame = Named(new QCheckBox(QStringLiteral("In frame"), frmOptions), "chkInFrame");
+    PathBackup = Named(new WrenVcl::TTesselPathEdit(form), "PathBackup");
+    PathBackup->SetInputType(WrenVcl::itFile);
+    Log = Named(new WrenVcl::TLogViewer(form), "Log");
 }
 
 void DemoForm::ChangeValues(const QString& existingFile) {
@@ -108,6 +111,8 @@ void DemoForm::ChangeValues(const QString& existingFile) {
     dlgOpen->setDirectory(QFileInfo(existingFile).absolutePath());
     dlgOpen->selectFile(existingFile);
     chkInFrame->setChecked(true);
+    PathBackup->SetPath(existingFile.toStdU16String());
+    Log->SetVerbosity(WrenCore::lvWarnings);
 }
 
 QStringList DemoForm::Snapshot() const {
@@ -136,6 +141,8 @@ QStringList DemoForm::Snapshot() const {
         QString::number(font.pointSize()) + font.family() + QString::number(font.italic()),
         QFileInfo(dlgOpen->directory().absolutePath()).canonicalFilePath(),
         QString::number(chkInFrame->isChecked()),
+        QString::fromStdU16String(PathBackup->Path()),
+        QString::number(Log->Verbosity()),
     };
 }
 

@@ -2,9 +2,11 @@
 // value snapshot for comparing two forms.
 #pragma once
 
+#include "WrenVcl.Common.LogViewer.h"
 #include "WrenVcl.Visual.Frame.h"
 #include "WrenVcl.Visual.HotKey.h"
 #include "WrenVcl.Visual.PageControl.h"
+#include "WrenVcl.Visual.PathEdit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -62,6 +64,8 @@ struct DemoForm {
     QAction* actToggle;
     WrenVcl::TFrame* frmOptions;
     QCheckBox* chkInFrame;
+    WrenVcl::TTesselPathEdit* PathBackup;
+    WrenVcl::TLogViewer* Log;
 };
 
 } // namespace WrenTest

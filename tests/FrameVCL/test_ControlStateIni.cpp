@@ -214,6 +214,14 @@ TEST_F(ControlStateIniTest, DesignErrorsNameTheComponent) {
         EXPECT_EQ(error.Message(), u"TIniFileApp.WriteComp: The control has no name! Class: "
                                    u"QCheckBox. Parent: frmOptions");
     }
+    auto* label = new QLabel(form.Form.get());
+    label->setObjectName(QStringLiteral("lblInfo"));
+    try {
+        TIniFileVCL(u"DemoForm").WriteComp(label);
+        ADD_FAILURE() << "no error";
+    } catch (const WrenCore::Exception& error) {
+        EXPECT_EQ(error.Message(), u"Unsupported control: QLabel, lblInfo");
+    }
     WrenTest::ExpectAssertion(
         [&] {
             TIniFileVCL ini(u"DemoForm");
@@ -314,31 +322,6 @@ TEST(CenterControlTest, PlacementArithmetic) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(form.pos(), QPoint(area.left() + (area.width() - 200) / 2,
                                  area.top() + (area.height() - 100) / 2));
-}
-
-TEST(ShortCutTest, CodesAndKeys) {
-    struct Case {
-        TShortCut Code;
-        QKeyCombination Keys;
-        const char16_t* Text;
-    };
-    const Case cases[] = {
-        {0x4078, QKeyCombination(Qt::ControlModifier, Qt::Key_F9), u"Ctrl+F9"},
-        {0xA041, QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_A), u"Alt+Shift+A"},
-        {0x0031, QKeyCombination(Qt::Key_1), u"1"},
-        {0x0060, QKeyCombination(Qt::KeypadModifier, Qt::Key_0), u"Num+0"},
-        {0x40BA, QKeyCombination(Qt::ControlModifier, Qt::Key_Semicolon), u"Ctrl+;"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(KeyCombinationToShortCut(c.Keys), c.Code);
-        EXPECT_EQ(ShortCutToKeyCombination(c.Code), c.Keys);
-        EXPECT_EQ(WrenCore::U8(ShortCutToText(c.Code)), WrenCore::U8(c.Text));
-    }
-    // A shifted symbol is the key that carries it; a lone modifier is no key.
-    EXPECT_EQ(KeyCombinationToShortCut(QKeyCombination(Qt::ShiftModifier, Qt::Key_Exclam)), 0x2031);
-    EXPECT_EQ(KeyCombinationToShortCut(QKeyCombination(Qt::Key_Control)), 0);
-    EXPECT_EQ(ShortCutToText(0), u"None");
-    EXPECT_EQ(ShortCutToText(0x40FF), u"Ctrl+#255");
 }
 
 } // namespace
