@@ -75,7 +75,8 @@ public:
 
     // ---- Forms
 
-    // Creates the main form of class T (constructible from its owner, a QWidget*): the log
+    // Creates the main form of class T (constructed from its owner, a QWidget*, or by default
+    // when it has no such constructor): the log
     // window first, then T; loads its state unless AutoState is asNone, applies the form
     // settings, shows it (or minimises the application when StartMinim), sets its caption to the
     // name and version, posts the late-initialization message, and on the first run writes the
@@ -233,7 +234,16 @@ private:
 
     template <class T> static TFactory Factory() {
         static_assert(std::is_base_of_v<QWidget, T>, "forms are widgets");
-        return [](QWidget* Owner) -> QWidget* { return new T(Owner); };
+        return [](QWidget* Owner) -> QWidget* {
+            if constexpr (std::is_constructible_v<T, QWidget*>) {
+                return new T(Owner);
+            } else {
+                T* form = new T();
+                if (Owner)
+                    form->setParent(Owner, form->windowFlags());
+                return form;
+            }
+        };
     }
 
     QWidget* CreateMainFormImpl(const TFactory& Create, const TAssign& Assign,
