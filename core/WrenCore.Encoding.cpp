@@ -1,5 +1,6 @@
 #include "WrenCore.Encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -8,8 +9,12 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void AppendCodePoint(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
@@ -83,7 +88,8 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
     for (size_t i = 0; i < out.size(); ++i) {
         const auto a = static_cast<uint8_t>(bytes[2 * i]);
         const auto b = static_cast<uint8_t>(bytes[2 * i + 1]);
-        out[i] = bigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+        out[i] =
+            bigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
     }
     if (bytes.size() % 2)
         out.push_back(kReplacement);
@@ -102,38 +108,81 @@ std::string Utf16ToBytes(std::u16string_view text, bool bigEndian) {
     return out;
 }
 
+// Every save of the pad encodes the whole pad, and a pad is nearly all ASCII: whole blocks of
+// ASCII are narrowed without a branch per code unit. Returns the code units done (whole blocks,
+// up to the first block that holds a code unit above 127).
+constexpr size_t kAsciiBlock = 16;
+
+size_t NarrowAsciiBlocks(const char16_t* in, size_t n, char* out) {
+    size_t i = 0;
+    while (n - i >= kAsciiBlock) {
+        char16_t any = 0;
+        for (size_t k = 0; k < kAsciiBlock; ++k)
+            any |= in[i + k];
+        if (any >= 0x80)
+            break;
+        for (size_t k = 0; k < kAsciiBlock; ++k)
+            out[i + k] = static_cast<char>(in[i + k]);
+        i += kAsciiBlock;
+    }
+    return i;
+}
+
 } // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
-            cp = kReplacement;
-        }
-        if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    const char16_t* in = text.data();
+    // One byte per code unit is enough for ASCII; the buffer grows when a code unit needs more.
+    // Its size stays at least the bytes written plus one per code unit still to read.
+    std::string out(n, '\0');
+    size_t o = 0;
+    size_t i = 0;
+    while (i < n) {
+        const size_t ascii = NarrowAsciiBlocks(in + i, n - i, out.data() + o);
+        i += ascii;
+        o += ascii;
+        // The block that stopped the fast path, or the short tail, goes unit by unit.
+        const size_t blockEnd = std::min(n, i + kAsciiBlock);
+        while (i < blockEnd) {
+            char32_t cp = in[i];
+            size_t used = 1;
+            if (IsHighSurrogate(in[i]) && i + 1 < n && IsLowSurrogate(in[i + 1])) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+                used = 2;
+            } else if (IsHighSurrogate(in[i]) || IsLowSurrogate(in[i])) {
+                cp = kReplacement;
+            }
+            i += used;
+            const size_t bytes = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+            const size_t need = o + bytes + (n - i);
+            if (need > out.size())
+                out.resize(std::max(need, out.size() + out.size() / 2));
+            char* dst = out.data() + o;
+            o += bytes;
+            switch (bytes) {
+            case 1:
+                dst[0] = static_cast<char>(cp);
+                break;
+            case 2:
+                dst[0] = static_cast<char>(0xC0 | (cp >> 6));
+                dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+                break;
+            case 3:
+                dst[0] = static_cast<char>(0xE0 | (cp >> 12));
+                dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+                break;
+            default:
+                dst[0] = static_cast<char>(0xF0 | (cp >> 18));
+                dst[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                dst[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                dst[3] = static_cast<char>(0x80 | (cp & 0x3F));
+                break;
+            }
         }
     }
+    out.resize(o);
     return out;
 }
 
@@ -175,10 +224,18 @@ bool IsWellFormedUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string Utf16ToUtf16LE(std::u16string_view text) { return Utf16ToBytes(text, false); }
-std::string Utf16ToUtf16BE(std::u16string_view text) { return Utf16ToBytes(text, true); }
-std::u16string Utf16LEToUtf16(std::string_view bytes) { return Utf16FromBytes(bytes, false); }
-std::u16string Utf16BEToUtf16(std::string_view bytes) { return Utf16FromBytes(bytes, true); }
+std::string Utf16ToUtf16LE(std::u16string_view text) {
+    return Utf16ToBytes(text, false);
+}
+std::string Utf16ToUtf16BE(std::u16string_view text) {
+    return Utf16ToBytes(text, true);
+}
+std::u16string Utf16LEToUtf16(std::string_view bytes) {
+    return Utf16FromBytes(bytes, false);
+}
+std::u16string Utf16BEToUtf16(std::string_view bytes) {
+    return Utf16FromBytes(bytes, true);
+}
 
 std::u16string Windows1252ToUtf16(std::string_view bytes) {
     std::u16string out;

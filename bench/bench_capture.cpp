@@ -1,0 +1,192 @@
+// One capture into pads of 1,000 to 100,000 lines of 80 characters: the duplicate test (line
+// mode and global mode), adding the line, and the save of the whole pad to a real file (UTF-8
+// encoding, write, replace). The floor is the least a durable save can cost: the same bytes written
+// to a temporary file, fsync, rename. A capture should cost at most 1.5 times the floor.
+//
+// Files go to a fresh folder under $TMPDIR (or /tmp): point it at the disk to measure.
+#include "WrenCore.CapturePipeline.h"
+#include "WrenCore.Encoding.h"
+#include "WrenCore.PadText.h"
+#include "WrenCore.TextFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLineLength = 80;
+
+std::u16string MakeLine(int number) {
+    char head[32];
+    std::snprintf(head, sizeof head, "line %07d ", number);
+    std::u16string line = WrenCore::U16(head);
+    for (int k = 0; static_cast<int>(line.size()) < kLineLength; ++k)
+        line += static_cast<char16_t>(u'a' + (number * 7 + k) % 26);
+    return line;
+}
+
+std::u16string MakePad(int lines) {
+    std::u16string text;
+    text.reserve(static_cast<size_t>(lines) * (kLineLength + 2));
+    for (int i = 0; i < lines; ++i) {
+        text += MakeLine(i);
+        text += u"\r\n";
+    }
+    return text;
+}
+
+// One fresh folder for the whole run, removed at exit.
+const std::filesystem::path& BenchFolder() {
+    static const struct Folder {
+        std::filesystem::path Path;
+        Folder() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "snipcase-bench-XXXXXX");
+            if (!mkdtemp(pattern.data()))
+                throw std::runtime_error("mkdtemp failed");
+            Path = pattern;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(Path, ignored);
+        }
+    } folder;
+    return folder.Path;
+}
+
+// The window as the main window will be: the pad in a TPadText, the save through StringToFile.
+class BenchWindow : public WrenCore::ICaptureWindow {
+public:
+    bool WeakDupe = false;
+    bool Save = true;
+    WrenCore::TPadText Pad;
+    std::u16string FileName = WrenCore::U16((BenchFolder() / "Main category.txt").string());
+
+    bool chkTrimChecked() const override { return true; }
+    bool chkWeakDupeChecked() const override { return WeakDupe; }
+    bool chkNoDuplicateChecked() const override { return true; }
+    bool chkDuplicateBipChecked() const override { return true; }
+    bool chkDateChecked() const override { return false; }
+    bool chkClearClpbrdChecked() const override { return false; }
+    std::u16string SeparatorText() const override { return {}; }
+    int PadLineCount() const override { return Pad.LineCount(); }
+    std::u16string_view PadLine(int index) const override { return Pad.Line(index); }
+    std::u16string_view PadText() const override { return Pad.Text(); }
+    void PadAddLine(std::u16string_view line) override { Pad.AddLine(line); }
+    void SetStatusText(std::u16string_view) override {}
+    void ErrorBeep() override {}
+    void EmptyClipboard() override {}
+    void actSaveExecute() override {
+        if (Save)
+            WrenCore::StringToFile(FileName, Pad.Text(), true, WrenCore::bomIfNeeded);
+    }
+    std::chrono::year_month_day CurrentLocalDate() const override {
+        return std::chrono::year{2024} / std::chrono::May / 31;
+    }
+};
+
+// Each iteration captures a new text (no duplicate: the whole pad is scanned). The pad keeps its
+// captures, as a real pad does, and is put back (untimed) once it has grown by 1%, so that every
+// iteration sees nearly the same pad without the benchmark churning memory between captures.
+void RunCapture(benchmark::State& state, bool weakDupe, bool save) {
+    const int lines = static_cast<int>(state.range(0));
+    const std::u16string original = MakePad(lines);
+    BenchWindow window;
+    window.WeakDupe = weakDupe;
+    window.Save = save;
+    window.Pad.SetText(original);
+    WrenCore::TCapturePipeline pipeline(window, u"/");
+    int serial = lines;
+    for (auto _ : state) {
+        const int before = window.Pad.LineCount();
+        pipeline.ColectClipboardData(u"capture " + MakeLine(++serial));
+        if (window.Pad.LineCount() != before + 1) {
+            state.SkipWithError("the capture was not added");
+            break;
+        }
+        if (window.Pad.LineCount() > lines + lines / 100) {
+            state.PauseTiming();
+            window.Pad.SetText(original);
+            state.ResumeTiming();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
+}
+
+void BM_CaptureLineMode(benchmark::State& state) {
+    RunCapture(state, false, true);
+}
+void BM_CaptureGlobalMode(benchmark::State& state) {
+    RunCapture(state, true, true);
+}
+// The same captures without the save: what the pipeline itself costs (duplicate test, line).
+void BM_CaptureLineModeNoSave(benchmark::State& state) {
+    RunCapture(state, false, false);
+}
+void BM_CaptureGlobalModeNoSave(benchmark::State& state) {
+    RunCapture(state, true, false);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            throw std::runtime_error("write failed");
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The floor: the pad's bytes, already encoded, to a temporary file, fsync, rename over the target.
+// With FolderSync, also the fsync of the folder that makes the rename itself durable, as
+// StringToFile does before it returns.
+void RunSaveFloor(benchmark::State& state, bool folderSync) {
+    const int lines = static_cast<int>(state.range(0)) + 1; // the pad after one capture
+    const std::string bytes = WrenCore::Utf16ToUtf8(MakePad(lines));
+    const std::string target = (BenchFolder() / "floor.txt").string();
+    const std::string temporary = target + ".tmp";
+    for (auto _ : state) {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            state.SkipWithError("cannot create the temporary file");
+            break;
+        }
+        WriteAll(fd, bytes);
+        fsync(fd);
+        close(fd);
+        if (rename(temporary.c_str(), target.c_str()) != 0) {
+            state.SkipWithError("rename failed");
+            break;
+        }
+        if (folderSync) {
+            const int folder = open(BenchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fsync(folder);
+            close(folder);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_SaveFloor(benchmark::State& state) {
+    RunSaveFloor(state, false);
+}
+void BM_SaveFloorWithFolderSync(benchmark::State& state) {
+    RunSaveFloor(state, true);
+}
+
+#define PAD_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_SaveFloor) PAD_SIZES;
+BENCHMARK(BM_SaveFloorWithFolderSync) PAD_SIZES;
+BENCHMARK(BM_CaptureLineMode) PAD_SIZES;
+BENCHMARK(BM_CaptureGlobalMode) PAD_SIZES;
+BENCHMARK(BM_CaptureLineModeNoSave) PAD_SIZES;
+BENCHMARK(BM_CaptureGlobalModeNoSave) PAD_SIZES;
+
+} // namespace

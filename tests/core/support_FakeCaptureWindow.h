@@ -1,0 +1,76 @@
+// A capture window that keeps its pad in a TPadText and records, in order, every effect the
+// pipeline has on it, so that tests can check both the result and the order of effects.
+#pragma once
+
+#include "WrenCore.CaptureWindow.h"
+#include "WrenCore.Encoding.h"
+#include "WrenCore.Errors.h"
+#include "WrenCore.PadText.h"
+
+#include <string>
+#include <vector>
+
+struct FakeCaptureOptions {
+    bool Trim = true;
+    bool WeakDupe = false;
+    bool NoDuplicate = true;
+    bool DuplicateBip = true;
+    bool Date = false;
+    bool ClearClpbrd = false;
+};
+
+class FakeCaptureWindow : public WrenCore::ICaptureWindow {
+public:
+    FakeCaptureOptions Options;
+    std::u16string Separator;
+    WrenCore::TPadText Pad;
+    std::u16string Status;
+    std::chrono::year_month_day Today{std::chrono::year{2024}, std::chrono::May,
+                                      std::chrono::day{31}};
+    bool ClipboardLocked = false;
+    bool SaveFails = false;
+
+    // "beep", "add:<line>", "clear", "status:<text>", "save"; UTF-8 for readable failures.
+    std::vector<std::string> Effects;
+    // The pad's text at each save.
+    std::vector<std::u16string> Saved;
+
+    bool chkTrimChecked() const override { return Options.Trim; }
+    bool chkWeakDupeChecked() const override { return Options.WeakDupe; }
+    bool chkNoDuplicateChecked() const override { return Options.NoDuplicate; }
+    bool chkDuplicateBipChecked() const override { return Options.DuplicateBip; }
+    bool chkDateChecked() const override { return Options.Date; }
+    bool chkClearClpbrdChecked() const override { return Options.ClearClpbrd; }
+
+    std::u16string SeparatorText() const override { return Separator; }
+
+    int PadLineCount() const override { return Pad.LineCount(); }
+    std::u16string_view PadLine(int index) const override { return Pad.Line(index); }
+    std::u16string_view PadText() const override { return Pad.Text(); }
+    void PadAddLine(std::u16string_view line) override {
+        Effects.push_back("add:" + WrenCore::U8(line));
+        Pad.AddLine(line);
+    }
+
+    void SetStatusText(std::u16string_view text) override {
+        Effects.push_back("status:" + WrenCore::U8(text));
+        Status = text;
+    }
+
+    void ErrorBeep() override { Effects.push_back("beep"); }
+
+    void EmptyClipboard() override {
+        if (ClipboardLocked)
+            throw WrenCore::Exception(u"Cannot open clipboard: Access is denied.");
+        Effects.push_back("clear");
+    }
+
+    void actSaveExecute() override {
+        if (SaveFails)
+            throw WrenCore::EFileError(u"Error writing to file /pad.txt: Permission denied");
+        Effects.push_back("save");
+        Saved.push_back(Pad.Text());
+    }
+
+    std::chrono::year_month_day CurrentLocalDate() const override { return Today; }
+};
