@@ -1,0 +1,74 @@
+// The system clipboard: what it offers, its text, writing, emptying and change notifications.
+//
+// Texts cross this interface in the program's own form: UTF-16 with CR LF line breaks. A read
+// ends at the first NUL, as a C string on the clipboard would.
+//
+// "The clipboard cannot be opened" is a state another program can put the clipboard in for a
+// while (on X11: its owner does not answer, or answers without listing anything). Operations
+// that meet it throw EClipboardException, so that callers can retry; every other failure is
+// another exception type.
+#pragma once
+
+#include "Platform.ChangeHandlers.h"
+#include "Platform.ServiceSlot.h"
+#include "WrenCore.Errors.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace WrenPlatform {
+
+// Message: "Cannot open clipboard: " followed by the reason.
+class EClipboardException : public WrenCore::Exception {
+public:
+    explicit EClipboardException(std::u16string_view reason);
+};
+
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+
+    // True when some program, this one included, holds the clipboard.
+    virtual bool HasOwner() = 0;
+
+    // The formats on the clipboard by name: MIME types ("text/plain", "x-kde-passwordManagerHint")
+    // and the system's own names for text ("UTF8_STRING", "STRING"). Empty when nobody holds the
+    // clipboard or its owner offers nothing. The owner gets answerTimeout to answer.
+    virtual std::vector<std::string> Formats(std::chrono::milliseconds answerTimeout) = 0;
+
+    // The raw bytes of one format, or nothing when the owner does not offer or refuses it.
+    virtual std::optional<std::string> FormatData(std::string_view format,
+                                                  std::chrono::milliseconds answerTimeout) = 0;
+
+    // Whether the clipboard holds text in some form (what CF_TEXT stands for).
+    virtual bool HasText(std::chrono::milliseconds answerTimeout) = 0;
+
+    // The clipboard's text; empty when it holds none. The owner gets answerTimeout for each of
+    // its answers, so a read that receives nothing ends after about answerTimeout.
+    virtual std::u16string ReadText(std::chrono::milliseconds answerTimeout) = 0;
+
+    // Puts text on the clipboard; this program becomes its owner.
+    virtual void WriteText(std::u16string_view text) = 0;
+
+    // Leaves the clipboard with no owner and no content.
+    virtual void Empty() = 0;
+
+    // Handler runs on the GUI thread after every change of the clipboard by any program (this one
+    // included, synchronously inside WriteText and Empty), once per change.
+    virtual TChangeHandlerId AddChangeHandler(std::function<void()> handler) = 0;
+    virtual void RemoveChangeHandler(TChangeHandlerId id) = 0;
+};
+
+// True when the named formats include one that holds text.
+bool FormatsHoldText(const std::vector<std::string>& formats);
+
+// The clipboard in use: the system's unless a test installed another. The system clipboard
+// needs a QGuiApplication.
+TServiceSlot<IClipboard>& ClipboardService();
+
+} // namespace WrenPlatform

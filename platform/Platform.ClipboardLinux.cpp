@@ -1,0 +1,202 @@
+#include "Platform.ClipboardLinux.h"
+
+#include "Platform.ClipboardX11.h"
+#include "WrenCore.Encoding.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace WrenPlatform {
+
+namespace {
+
+// Targets of the selection protocol itself rather than forms of the content.
+bool IsProtocolTarget(std::string_view name) {
+    return name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" ||
+           name == "SAVE_TARGETS" || name == "DELETE" || name == "INSERT_SELECTION" ||
+           name == "INSERT_PROPERTY";
+}
+
+// The text formats read from another program, best first.
+constexpr const char* TextTargets[] = {
+    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT", "COMPOUND_TEXT"};
+
+std::u16string DecodeText(const RSelectionData& data) {
+    // STRING is ISO Latin-1 by definition; compound text is read as its Latin-1 subset.
+    if (data.Type == "STRING" || data.Type == "COMPOUND_TEXT")
+        return QString::fromLatin1(data.Bytes.data(), static_cast<qsizetype>(data.Bytes.size()))
+            .toStdU16String();
+    return WrenCore::Utf8ToUtf16(data.Bytes);
+}
+
+std::u16string ToProgramText(std::u16string_view text) {
+    text = text.substr(0, text.find(u'\0'));
+    std::u16string result;
+    result.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result += u'\r';
+        result += text[i];
+    }
+    return result;
+}
+
+std::u16string ToClipboardText(std::u16string_view text) {
+    std::u16string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+            result += text[i];
+    return result;
+}
+
+std::vector<std::string> ToStrings(const QStringList& list) {
+    std::vector<std::string> result;
+    for (const QString& item : list)
+        result.push_back(item.toStdString());
+    return result;
+}
+
+} // namespace
+
+TLinuxClipboard::TLinuxClipboard() : FContext(std::make_unique<QObject>()) {
+    WREN_ASSERT(qGuiApp != nullptr, "Platform.ClipboardLinux",
+                u"TLinuxClipboard needs a QGuiApplication");
+    // The offscreen platform offers the X11 interface too, but without a connection.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection()) {
+        const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+        FQtIdBase = setup->resource_id_base;
+        FQtIdMask = setup->resource_id_mask;
+        auto reader = std::make_unique<TX11SelectionReader>();
+        if (reader->Valid())
+            FReader = std::move(reader);
+    }
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, FContext.get(),
+                     [this] { NotifyChange(); });
+}
+
+TLinuxClipboard::~TLinuxClipboard() = default;
+
+const QMimeData* TLinuxClipboard::QtData() const {
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
+TLinuxClipboard::THolder TLinuxClipboard::Holder() {
+    if (!FReader) {
+        const QMimeData* data = QtData();
+        return data && !data->formats().isEmpty() ? THolder::Qt : THolder::Nobody;
+    }
+    const xcb_window_t owner = FReader->Owner();
+    if (owner == XCB_NONE)
+        return THolder::Nobody;
+    return (owner & ~FQtIdMask) == FQtIdBase ? THolder::Qt : THolder::OtherProgram;
+}
+
+bool TLinuxClipboard::HasOwner() {
+    return Holder() != THolder::Nobody;
+}
+
+std::vector<std::string>
+TLinuxClipboard::OtherProgramFormats(std::chrono::milliseconds answerTimeout) {
+    auto targets = FReader->Targets(answerTimeout);
+    // Every owner lists at least TARGETS: an empty answer comes from an owner that is not ready.
+    if (!targets || targets->empty())
+        throw EClipboardException(u"the clipboard owner lists no formats");
+    std::erase_if(*targets, [](const std::string& name) { return IsProtocolTarget(name); });
+    return std::move(*targets);
+}
+
+std::vector<std::string> TLinuxClipboard::Formats(std::chrono::milliseconds answerTimeout) {
+    switch (Holder()) {
+    case THolder::Nobody:
+        return {};
+    case THolder::Qt:
+        return ToStrings(QtData()->formats());
+    case THolder::OtherProgram:
+        break;
+    }
+    return OtherProgramFormats(answerTimeout);
+}
+
+std::optional<std::string> TLinuxClipboard::FormatData(std::string_view format,
+                                                       std::chrono::milliseconds answerTimeout) {
+    switch (Holder()) {
+    case THolder::Nobody:
+        return std::nullopt;
+    case THolder::Qt: {
+        const QString name =
+            QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size()));
+        if (!QtData()->hasFormat(name))
+            return std::nullopt;
+        return QtData()->data(name).toStdString();
+    }
+    case THolder::OtherProgram:
+        break;
+    }
+    auto data = FReader->Convert(format, answerTimeout);
+    if (!data)
+        return std::nullopt;
+    return std::move(data->Bytes);
+}
+
+bool TLinuxClipboard::HasText(std::chrono::milliseconds answerTimeout) {
+    return FormatsHoldText(Formats(answerTimeout));
+}
+
+std::u16string TLinuxClipboard::ReadText(std::chrono::milliseconds answerTimeout) {
+    switch (Holder()) {
+    case THolder::Nobody:
+        return {};
+    case THolder::Qt: {
+        const QMimeData* data = QtData();
+        return data->hasText() ? ToProgramText(data->text().toStdU16String()) : std::u16string();
+    }
+    case THolder::OtherProgram:
+        break;
+    }
+    const std::vector<std::string> formats = OtherProgramFormats(answerTimeout);
+    for (const char* target : TextTargets) {
+        if (std::find(formats.begin(), formats.end(), target) == formats.end())
+            continue;
+        auto data = FReader->Convert(target, answerTimeout);
+        if (!data)
+            throw EClipboardException(u"the clipboard owner refused the text it offers");
+        return ToProgramText(DecodeText(*data));
+    }
+    return {};
+}
+
+void TLinuxClipboard::WriteText(std::u16string_view text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(ToClipboardText(text)));
+    // Qt asks with the time of the last event it handled: a program that took the clipboard
+    // after that keeps it.
+    if (FReader && Holder() != THolder::Qt)
+        throw EClipboardException(u"the X server did not hand the clipboard over");
+}
+
+void TLinuxClipboard::Empty() {
+    if (!FReader || Holder() == THolder::Qt)
+        QGuiApplication::clipboard()->clear();
+    else
+        FReader->ClearOwner();
+}
+
+TChangeHandlerId TLinuxClipboard::AddChangeHandler(std::function<void()> handler) {
+    return FHandlers.Add(std::move(handler));
+}
+
+void TLinuxClipboard::RemoveChangeHandler(TChangeHandlerId id) {
+    FHandlers.Remove(id);
+}
+
+void TLinuxClipboard::NotifyChange() {
+    if (FReader)
+        FReader->Forget();
+    FHandlers.Notify();
+}
+
+} // namespace WrenPlatform

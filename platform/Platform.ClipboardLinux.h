@@ -1,0 +1,61 @@
+// The clipboard of the desktop session, through Qt and, on X11, a reader of its own.
+//
+// On X11, contents another program owns are read with TX11SelectionReader, which bounds every
+// wait by the caller's answer timeout; contents this program owns, and every content on other
+// platforms (Wayland, offscreen), come from Qt directly. Writing goes through Qt, which then
+// answers other programs' requests from the event loop.
+//
+// "Cannot open clipboard" (EClipboardException) on X11 means: the owner did not answer in time,
+// it answered a request for its formats with none, or it refused a text format it had listed;
+// or, when writing, the X server did not hand the clipboard over.
+//
+// Line breaks: programs on X11 exchange text with LF; this program's texts use CR LF. A read
+// turns every LF not preceded by CR into CR LF, a write turns CR LF into LF.
+#pragma once
+
+#include "Platform.Clipboard.h"
+
+#include <memory>
+
+class QObject;
+class QMimeData;
+
+namespace WrenPlatform {
+
+class TX11SelectionReader;
+
+class TLinuxClipboard : public IClipboard {
+public:
+    // Needs a QGuiApplication, which must outlive every call.
+    TLinuxClipboard();
+    ~TLinuxClipboard() override;
+
+    bool HasOwner() override;
+    std::vector<std::string> Formats(std::chrono::milliseconds answerTimeout) override;
+    std::optional<std::string> FormatData(std::string_view format,
+                                          std::chrono::milliseconds answerTimeout) override;
+    bool HasText(std::chrono::milliseconds answerTimeout) override;
+    std::u16string ReadText(std::chrono::milliseconds answerTimeout) override;
+    void WriteText(std::u16string_view text) override;
+    void Empty() override;
+    TChangeHandlerId AddChangeHandler(std::function<void()> handler) override;
+    void RemoveChangeHandler(TChangeHandlerId id) override;
+
+    // Whether another program's contents are read by the X11 reader (false: all through Qt).
+    bool ReadsX11Directly() const { return FReader != nullptr; }
+
+private:
+    enum class THolder { Nobody, Qt, OtherProgram };
+    THolder Holder();
+    const QMimeData* QtData() const;
+    std::vector<std::string> OtherProgramFormats(std::chrono::milliseconds answerTimeout);
+    void NotifyChange();
+
+    std::unique_ptr<TX11SelectionReader> FReader;
+    std::uint32_t FQtIdBase = 0; // the X resource ids of Qt's own connection
+    std::uint32_t FQtIdMask = 0;
+    std::unique_ptr<QObject> FContext;
+    TChangeHandlers FHandlers;
+};
+
+} // namespace WrenPlatform

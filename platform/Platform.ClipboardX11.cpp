@@ -1,0 +1,398 @@
+#include "Platform.ClipboardX11.h"
+
+#include "Platform.Clipboard.h"
+#include "WrenCore.Encoding.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <poll.h>
+
+namespace WrenPlatform {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+template <class T> struct RFree {
+    void operator()(T* p) const { std::free(p); }
+};
+template <class T> using TReply = std::unique_ptr<T, RFree<T>>;
+
+// Pieces of a large property are fetched 4 MB at a time (the length counts 32-bit units).
+constexpr std::uint32_t PropertyPieceUnits = 1u << 20;
+
+} // namespace
+
+TX11SelectionReader::TX11SelectionReader(const char* displayName) {
+    int screenNumber = 0;
+    FConnection = xcb_connect(displayName, &screenNumber);
+    if (xcb_connection_has_error(FConnection))
+        return;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(FConnection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem <= 0)
+        return;
+
+    const xcb_window_t window = xcb_generate_id(FConnection);
+    const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const auto cookie = xcb_create_window_checked(
+        FConnection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    if (TReply<xcb_generic_error_t> error{xcb_request_check(FConnection, cookie)})
+        return;
+    FWindow = window;
+
+    FClipboard = Intern("CLIPBOARD");
+    FTargets = Intern("TARGETS");
+    FIncr = Intern("INCR");
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        FProperties[i] = Intern("SNIPCASE_SELECTION_" + std::to_string(i));
+    if (xcb_connection_has_error(FConnection))
+        FWindow = XCB_NONE;
+}
+
+TX11SelectionReader::~TX11SelectionReader() {
+    if (FWindow != XCB_NONE && !xcb_connection_has_error(FConnection))
+        xcb_destroy_window(FConnection, FWindow);
+    xcb_disconnect(FConnection);
+}
+
+void TX11SelectionReader::CheckConnection() const {
+    if (!Valid() || xcb_connection_has_error(FConnection))
+        throw WrenCore::Exception(u"The connection to the X server for the clipboard is lost");
+}
+
+xcb_window_t TX11SelectionReader::Owner() {
+    CheckConnection();
+    TReply<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(
+        FConnection, xcb_get_selection_owner(FConnection, FClipboard), nullptr)};
+    CheckConnection();
+    return reply ? reply->owner : XCB_NONE;
+}
+
+xcb_atom_t TX11SelectionReader::Intern(std::string_view name) {
+    if (auto found = FAtomsByName.find(name); found != FAtomsByName.end())
+        return found->second;
+    TReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
+        FConnection,
+        xcb_intern_atom(FConnection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr)};
+    if (!reply)
+        return XCB_NONE;
+    FAtomsByName.emplace(std::string(name), reply->atom);
+    FNamesByAtom.emplace(reply->atom, std::string(name));
+    return reply->atom;
+}
+
+std::string TX11SelectionReader::AtomName(xcb_atom_t atom) {
+    if (auto found = FNamesByAtom.find(atom); found != FNamesByAtom.end())
+        return found->second;
+    TReply<xcb_get_atom_name_reply_t> reply{
+        xcb_get_atom_name_reply(FConnection, xcb_get_atom_name(FConnection, atom), nullptr)};
+    if (!reply)
+        return {};
+    std::string name(xcb_get_atom_name_name(reply.get()),
+                     static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+    FNamesByAtom.emplace(atom, name);
+    FAtomsByName.emplace(name, atom);
+    return name;
+}
+
+std::optional<std::vector<std::string>>
+TX11SelectionReader::Targets(std::chrono::milliseconds answerTimeout) {
+    auto answer = Convert("TARGETS", answerTimeout);
+    if (!answer)
+        return std::nullopt;
+    std::vector<xcb_atom_t> atoms(answer->Bytes.size() / sizeof(xcb_atom_t));
+    answer->Bytes.copy(reinterpret_cast<char*>(atoms.data()), atoms.size() * sizeof(xcb_atom_t));
+
+    // Ask for every unknown name at once rather than one round trip each.
+    std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> unknown;
+    for (xcb_atom_t atom : atoms)
+        if (atom != XCB_NONE && !FNamesByAtom.contains(atom))
+            unknown.emplace_back(atom, xcb_get_atom_name(FConnection, atom));
+    for (auto& [atom, cookie] : unknown) {
+        TReply<xcb_get_atom_name_reply_t> reply{
+            xcb_get_atom_name_reply(FConnection, cookie, nullptr)};
+        if (reply)
+            FNamesByAtom.try_emplace(
+                atom, xcb_get_atom_name_name(reply.get()),
+                static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+    }
+
+    std::vector<std::string> names;
+    for (xcb_atom_t atom : atoms)
+        if (auto found = FNamesByAtom.find(atom); found != FNamesByAtom.end())
+            names.push_back(found->second);
+    return names;
+}
+
+std::optional<std::size_t> TX11SelectionReader::Find(xcb_window_t owner, xcb_atom_t target,
+                                                     std::initializer_list<TState> states) const {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        const RRequest& request = FRequests[i];
+        if (request.Used && request.Owner == owner && request.Target == target &&
+            std::find(states.begin(), states.end(), request.State) != states.end() &&
+            (!found || request.Order < FRequests[*found].Order))
+            found = i;
+    }
+    return found;
+}
+
+std::optional<RSelectionData>
+TX11SelectionReader::Convert(std::string_view target, std::chrono::milliseconds answerTimeout) {
+    const xcb_window_t owner = Owner();
+    if (owner == XCB_NONE)
+        return std::nullopt;
+    const xcb_atom_t targetAtom = Intern(target);
+    CheckConnection();
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        if (FRequests[i].Used && FRequests[i].Owner != owner)
+            Abandon(i);
+
+    const auto timedOut = [&] {
+        return EClipboardException(u"the clipboard owner did not answer within " +
+                                   WrenCore::U16(std::to_string(answerTimeout.count())) + u" ms");
+    };
+    // A transfer from this owner ends before anything else is asked (the one of this target is
+    // the answer under way); one that has stalled for the whole time blocks nothing any more.
+    const auto blocking = [&](const RRequest& request) {
+        return request.Used && request.Owner == owner &&
+               ((request.State == TState::Incremental && request.Target != targetAtom) ||
+                request.State == TState::Draining);
+    };
+    if (!WaitUntil([&] { return std::none_of(FRequests.begin(), FRequests.end(), blocking); },
+                   answerTimeout))
+        for (RRequest& request : FRequests)
+            if (blocking(request))
+                request = RRequest{};
+    if (!Find(owner, targetAtom, {TState::Answered, TState::Refused, TState::Incremental}))
+        SendRequest(owner, targetAtom);
+    std::optional<std::size_t> settled;
+    if (!WaitUntil(
+            [&] {
+                settled = Find(owner, targetAtom, {TState::Answered});
+                if (!settled)
+                    settled = Find(owner, targetAtom, {TState::Refused});
+                return settled.has_value();
+            },
+            answerTimeout))
+        throw timedOut();
+
+    RRequest& request = FRequests[*settled];
+    std::optional<RSelectionData> result;
+    if (request.State == TState::Answered)
+        result = std::move(request.Data);
+    request = RRequest{};
+    return result;
+}
+
+std::size_t TX11SelectionReader::SendRequest(xcb_window_t owner, xcb_atom_t target) {
+    std::optional<std::size_t> slot;
+    for (std::size_t i = 0; i < SlotCount && !slot; ++i)
+        if (!FRequests[i].Used)
+            slot = i;
+    if (!slot) {
+        // Every property waits for an answer that may never come: take the oldest.
+        slot = 0;
+        for (std::size_t i = 1; i < SlotCount; ++i)
+            if (FRequests[i].Order < FRequests[*slot].Order)
+                slot = i;
+    }
+    const xcb_atom_t property = FProperties[*slot];
+    FRequests[*slot] = RRequest{true, TState::Waiting, owner, target, ++FSent, {}};
+    xcb_delete_property(FConnection, FWindow, property);
+    xcb_convert_selection(FConnection, FWindow, FClipboard, target, property, XCB_CURRENT_TIME);
+    xcb_flush(FConnection);
+    return *slot;
+}
+
+void TX11SelectionReader::Abandon(std::size_t slot) {
+    RRequest& request = FRequests[slot];
+    switch (request.State) {
+    case TState::Waiting:
+        request.State = TState::Abandoned;
+        break;
+    case TState::Incremental:
+        // The owner goes on sending pieces; they are deleted as they come so that it finishes.
+        request.State = TState::Draining;
+        request.Data = {};
+        break;
+    case TState::Answered:
+    case TState::Refused:
+        request = RRequest{};
+        break;
+    case TState::Abandoned:
+    case TState::Draining:
+        break;
+    }
+}
+
+void TX11SelectionReader::Forget() {
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        if (FRequests[i].Used)
+            Abandon(i);
+}
+
+void TX11SelectionReader::ClearOwner() {
+    CheckConnection();
+    xcb_set_selection_owner(FConnection, XCB_NONE, FClipboard, XCB_CURRENT_TIME);
+    xcb_flush(FConnection);
+}
+
+bool TX11SelectionReader::WaitUntil(const std::function<bool()>& done,
+                                    std::chrono::milliseconds answerTimeout) {
+    auto deadline = TClock::now() + answerTimeout;
+    std::uint64_t progress = FProgress;
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) {
+            HandleEvent(event);
+            std::free(event);
+        }
+        CheckConnection();
+        if (done())
+            return true;
+        // Every sign of life from the owner gives it the full time again.
+        if (FProgress != progress) {
+            progress = FProgress;
+            deadline = TClock::now() + answerTimeout;
+        }
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        if (remaining <= 0)
+            return false;
+        pollfd descriptor{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+        ::poll(&descriptor, 1, static_cast<int>(remaining));
+    }
+}
+
+void TX11SelectionReader::HandleEvent(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+    case XCB_SELECTION_NOTIFY:
+        HandleSelectionNotify(reinterpret_cast<const xcb_selection_notify_event_t*>(event));
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        HandlePropertyNotify(reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<std::size_t> TX11SelectionReader::SlotOfProperty(xcb_atom_t property) const {
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        if (FRequests[i].Used && FProperties[i] == property)
+            return i;
+    return std::nullopt;
+}
+
+void TX11SelectionReader::HandleSelectionNotify(const xcb_selection_notify_event_t* event) {
+    if (event->requestor != FWindow || event->selection != FClipboard)
+        return;
+    if (event->property == XCB_NONE) {
+        // A refusal names no property: it answers the oldest open request for that target.
+        std::optional<std::size_t> oldest;
+        for (std::size_t i = 0; i < SlotCount; ++i) {
+            const RRequest& request = FRequests[i];
+            if (request.Used && request.Target == event->target &&
+                (request.State == TState::Waiting || request.State == TState::Abandoned) &&
+                (!oldest || request.Order < FRequests[*oldest].Order))
+                oldest = i;
+        }
+        if (!oldest)
+            return;
+        RRequest& request = FRequests[*oldest];
+        ++FProgress;
+        if (request.State == TState::Waiting)
+            request.State = TState::Refused;
+        else
+            request = RRequest{};
+        return;
+    }
+
+    const auto slot = SlotOfProperty(event->property);
+    if (!slot)
+        return;
+    RRequest& request = FRequests[*slot];
+    if (request.State != TState::Waiting && request.State != TState::Abandoned)
+        return;
+    ++FProgress;
+    RSelectionData data;
+    if (!ReadProperty(event->property, data)) {
+        // An answer without its data is as good as a refusal.
+        if (request.State == TState::Waiting)
+            request.State = TState::Refused;
+        else
+            request = RRequest{};
+        return;
+    }
+    // Reading deleted the property, which is also the signal to start an INCR transfer.
+    const bool incremental = data.Type == "INCR";
+    if (request.State == TState::Abandoned) {
+        if (incremental)
+            request.State = TState::Draining;
+        else
+            request = RRequest{};
+    } else if (incremental) {
+        request.State = TState::Incremental;
+    } else {
+        request.State = TState::Answered;
+        request.Data = std::move(data);
+    }
+}
+
+void TX11SelectionReader::HandlePropertyNotify(const xcb_property_notify_event_t* event) {
+    if (event->window != FWindow || event->state != XCB_PROPERTY_NEW_VALUE)
+        return;
+    const auto slot = SlotOfProperty(event->atom);
+    if (!slot)
+        return;
+    RRequest& request = FRequests[*slot];
+    if (request.State != TState::Incremental && request.State != TState::Draining)
+        return;
+    RSelectionData piece;
+    if (!ReadProperty(event->atom, piece))
+        return;
+    ++FProgress;
+    if (request.State == TState::Draining) {
+        if (piece.Bytes.empty())
+            request = RRequest{};
+        return;
+    }
+    // An empty piece ends the transfer.
+    if (piece.Bytes.empty()) {
+        request.State = TState::Answered;
+        if (request.Data.Type.empty())
+            request.Data.Type = piece.Type;
+    } else {
+        request.Data.Type = piece.Type;
+        request.Data.Bytes += piece.Bytes;
+    }
+}
+
+bool TX11SelectionReader::ReadProperty(xcb_atom_t property, RSelectionData& data) {
+    std::uint32_t offset = 0;
+    for (;;) {
+        // Deleting takes effect with the last piece only (when nothing remains after it).
+        TReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+            FConnection,
+            xcb_get_property(FConnection, 1, FWindow, property, XCB_GET_PROPERTY_TYPE_ANY, offset,
+                             PropertyPieceUnits),
+            nullptr)};
+        if (!reply || reply->type == XCB_NONE)
+            return false;
+        if (data.Type.empty())
+            data.Type = AtomName(reply->type);
+        const int length = xcb_get_property_value_length(reply.get());
+        data.Bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          static_cast<std::size_t>(length));
+        if (reply->bytes_after == 0)
+            return true;
+        offset += static_cast<std::uint32_t>(length) / 4;
+    }
+}
+
+} // namespace WrenPlatform

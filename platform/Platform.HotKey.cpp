@@ -1,0 +1,21 @@
+#include "Platform.HotKey.h"
+
+#include "Platform.HotKeyX11.h"
+
+namespace WrenPlatform {
+
+THotKeyEvent::THotKeyEvent(int id, unsigned modifiers, unsigned virtualKey)
+    : QEvent(EventType()), FId(id), FModifiers(modifiers), FVirtualKey(virtualKey) {}
+
+QEvent::Type THotKeyEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+TServiceSlot<IHotKeys>& HotKeyService() {
+    static TServiceSlot<IHotKeys> slot(
+        []() -> std::unique_ptr<IHotKeys> { return std::make_unique<TX11HotKeys>(); });
+    return slot;
+}
+
+} // namespace WrenPlatform

@@ -1,0 +1,168 @@
+// The clipboard routines on a real X server, against xclip and clients that never answer,
+// refuse, or send their text in INCR pieces.
+#include "Platform.ClipboardLinux.h"
+#include "WrenCore.Encoding.h"
+#include "WrenVcl.Common.Clipboard.h"
+#include "support_X11.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+
+#include <gmock/gmock.h>
+
+using namespace WrenVcl;
+using namespace X11Test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Reads the clipboard once for every deferred event, as the main window does.
+class TDeferredReader : public QObject {
+public:
+    std::vector<std::u16string> Texts;
+    bool event(QEvent* e) override {
+        if (e->type() != ClipboardDeferredEventType())
+            return QObject::event(e);
+        Texts.push_back(ReadClipboardText(5000));
+        return true;
+    }
+};
+
+class ClipboardOnX11 : public TX11Test {
+protected:
+    WrenPlatform::IClipboard* Clipboard = nullptr;
+
+    void SetUp() override {
+        TX11Test::SetUp();
+        if (IsSkipped())
+            return;
+        Clipboard = &WrenPlatform::ClipboardService().Get();
+        auto* linux = dynamic_cast<WrenPlatform::TLinuxClipboard*>(Clipboard);
+        ASSERT_TRUE(linux && linux->ReadsX11Directly());
+    }
+    void TearDown() override {
+        // Owners such as xclip end when they lose the clipboard.
+        if (Clipboard)
+            Clipboard->Empty();
+    }
+
+    static void Copy(const QByteArray& text) {
+        ASSERT_EQ(RunClient("xclip", {"-selection", "clipboard"}, text).ExitCode, 0);
+    }
+};
+
+std::u16string WithCrLf(const std::string& utf8) {
+    std::u16string result;
+    for (char16_t c : WrenCore::Utf8ToUtf16(utf8)) {
+        if (c == u'\n')
+            result += u'\r';
+        result += c;
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(ClipboardOnX11, EachCopyByAnotherProgramGivesOneDeferredReadOfItsText) {
+    TDeferredReader window;
+    TClipboardListener listener(&window);
+    Copy("Grüße ✓\nsecond line");
+    ASSERT_TRUE(WaitUntil([&] { return window.Texts.size() >= 1; }));
+    Copy("Grüße ✓\nsecond line"); // the same text again is another change
+    ASSERT_TRUE(WaitUntil([&] { return window.Texts.size() >= 2; }));
+    Settle(500);
+    EXPECT_THAT(window.Texts,
+                testing::ElementsAre(u"Grüße ✓\r\nsecond line", u"Grüße ✓\r\nsecond line"));
+    EXPECT_TRUE(ClipboardHasText());
+}
+
+TEST_F(ClipboardOnX11, LargeTextsArriveWhole) {
+    // xclip hands 10 MB over in INCR pieces of its own size.
+    std::string large;
+    for (int line = 0; large.size() < 10 * 1024 * 1024; ++line)
+        large += "line " + std::to_string(line) + " of a large copy, with ünïcödé\n";
+    Copy(QByteArray::fromStdString(large));
+    ASSERT_TRUE(WaitUntil([&] { return Clipboard->HasOwner(); }));
+    // Compared whole: a failure would print ten megabytes.
+    const std::u16string read = ReadClipboardText(5000);
+    EXPECT_EQ(read.size(), WithCrLf(large).size());
+    EXPECT_TRUE(read == WithCrLf(large));
+
+    // Small pieces from the helper, the secret hint beside the text.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const std::string medium = large.substr(0, 300001);
+    file.write(medium.data(), static_cast<qint64>(medium.size()));
+    file.close();
+    TBackground owner(HelperPath(), {"serve", "4096", file.fileName()});
+    ASSERT_EQ(owner.ReadLine(), "ready");
+    EXPECT_THAT(Clipboard->Formats(5s),
+                testing::UnorderedElementsAre("UTF8_STRING", "x-kde-passwordManagerHint"));
+    EXPECT_EQ(Clipboard->FormatData("x-kde-passwordManagerHint", 5s), "secret");
+    EXPECT_EQ(Clipboard->FormatData("image/png", 5s), std::nullopt);
+    EXPECT_TRUE(Clipboard->FormatData("UTF8_STRING", 5s) == medium);
+    EXPECT_TRUE(ReadClipboardText(5000) == WithCrLf(medium));
+}
+
+TEST_F(ClipboardOnX11, OwnerThatNeverAnswersReadsAsLockedThenEmpty) {
+    TBackground owner(HelperPath(), {"hang"});
+    ASSERT_EQ(owner.ReadLine(), "ready");
+    EXPECT_TRUE(Clipboard->HasOwner());
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        Clipboard->ReadText(200ms);
+        ADD_FAILURE() << "a read of an owner that does not answer succeeded";
+    } catch (const EClipboardException& error) {
+        EXPECT_EQ(error.Message(),
+                  u"Cannot open clipboard: the clipboard owner did not answer within 200 ms");
+    }
+    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_LT(timer.elapsed(), 4000) << "one read waits for its own deadline, not Qt's 5 s";
+
+    timer.restart();
+    EXPECT_EQ(ReadClipboardText(5000), u"");
+    // No new try starts after 5 s; the whole stays within the schedule (about 7.65 s) and far
+    // from the 15 s a plain Qt read would wait.
+    EXPECT_GT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    EXPECT_TRUE(ClipboardHasText()) << "a clipboard that cannot be examined may hold text";
+}
+
+TEST_F(ClipboardOnX11, OwnerThatRefusesEverythingReadsAsLocked) {
+    TBackground owner(HelperPath(), {"refuse"});
+    ASSERT_EQ(owner.ReadLine(), "ready");
+    EXPECT_THROW(Clipboard->Formats(5s), EClipboardException);
+    EXPECT_THROW(Clipboard->ReadText(5s), EClipboardException);
+    EXPECT_EQ(Clipboard->FormatData("UTF8_STRING", 5s), std::nullopt);
+}
+
+TEST_F(ClipboardOnX11, WrittenTextIsWhatOtherProgramsRead) {
+    TDeferredReader window;
+    TClipboardListener listener(&window);
+    ASSERT_TRUE(WriteClipboardText(u"line one\r\nline two ✓", 20));
+    EXPECT_TRUE(Clipboard->HasOwner());
+    const RRun paste = RunClient("xclip", {"-o", "-selection", "clipboard"}, {}, true);
+    EXPECT_EQ(paste.ExitCode, 0);
+    EXPECT_EQ(paste.Output, "line one\nline two ✓");
+    // This program's own copy is heard like any other, and read back without a round trip.
+    ASSERT_TRUE(WaitUntil([&] { return !window.Texts.empty(); }));
+    Settle(300);
+    EXPECT_THAT(window.Texts, testing::ElementsAre(u"line one\r\nline two ✓"));
+}
+
+TEST_F(ClipboardOnX11, EmptyingTakesAnotherProgramsContentAway) {
+    Copy("to be emptied");
+    ASSERT_TRUE(WaitUntil([&] { return Clipboard->HasOwner(); }));
+    ASSERT_TRUE(ClipboardHasText());
+    TDeferredReader window;
+    TClipboardListener listener(&window);
+    EmptyClipboard();
+    EXPECT_FALSE(Clipboard->HasOwner());
+    EXPECT_FALSE(ClipboardHasText());
+    EXPECT_EQ(ReadClipboardText(5000), u"");
+    ASSERT_TRUE(WaitUntil([&] { return !window.Texts.empty(); }));
+    EXPECT_EQ(window.Texts.front(), u"");
+}
