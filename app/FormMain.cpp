@@ -1,0 +1,343 @@
+// The main window: start-up and shut-down, window-level options (opacity, hints, tray), file
+// dropping and the menu commands.
+#include "FormMain.h"
+
+#include "CategoriesList.h"
+#include "CategoryButton.h"
+#include "CoolTrayIcon.h"
+#include "HintSystem.h"
+#include "InternetLabel.h"
+#include "Platform.HotKey.h"
+#include "ProductAddresses.h"
+#include "UKITScan.h"
+#include "WrenCore.AppData.h"
+#include "WrenCore.Errors.h"
+#include "WrenCore.IO.h"
+#include "WrenCore.TextFile.h"
+#include "WrenVcl.Common.Clipboard.h"
+#include "WrenVcl.Common.ExeVersion.h"
+#include "WrenVcl.Common.ExecuteShell.h"
+#include "WrenVcl.Common.IO.h"
+#include "WrenVcl.Visual.CheckBox.h"
+#include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.PathEdit.h"
+#include "WrenVcl.Visual.RadioButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolTip>
+
+#include <filesystem>
+
+namespace Snipcase {
+
+using WrenCore::TAppDataCore;
+
+namespace {
+
+QString Q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool FileExists(const std::u16string& fileName) {
+    const auto path = WrenCore::ToSystemPath(fileName);
+    std::error_code error;
+    return path && !path->empty() && std::filesystem::exists(*path, error);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("  Snipcase - a clipboard monitor utility"));
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    setFont(font);
+    setMinimumSize(500, 550);
+    resize(645, 667);
+    SetAlphaBlend(true, 252);
+
+    CreateActions();
+    CreateMenu();
+    PageCtrl = new QTabWidget(this);
+    PageCtrl->setObjectName(QStringLiteral("PageCtrl"));
+    setCentralWidget(PageCtrl);
+    const auto addTab = [this](QWidget*& tab, const char* name, const char* caption) {
+        tab = new QWidget(PageCtrl);
+        tab->setObjectName(QString::fromLatin1(name));
+        PageCtrl->addTab(tab, QString::fromLatin1(caption));
+    };
+    addTab(tabMain, "tabMain", "Main");
+    addTab(tabCategories, "tabCategories", "Categories");
+    addTab(tabSettings, "tabSettings", "Settings");
+    addTab(tabAbout, "tabAbout", "About");
+    CreateMainTab();
+    CreateCategoriesTab();
+    CreateSettingsTab();
+    CreateAboutTab();
+    // On the first run the settings are what the user sees first.
+    PageCtrl->setCurrentWidget(tabSettings);
+
+    StatBar = statusBar();
+    StatBar->setObjectName(QStringLiteral("StatBar"));
+    StatBar->setSizeGripEnabled(true);
+    StatBar->setMinimumHeight(17);
+
+    CreateTrayIcon();
+    ApplicationEvents = new THintSystem(this);
+    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
+    ConnectHandlers();
+    FormCreate(this);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::ConnectHandlers() {
+    // Check boxes and the like run their handlers for every change of state, the program's own
+    // and the restoring of saved states included, as the platform's click events do.
+    connect(actToggleMonitor, &QAction::triggered, this,
+            [this] { actToggleMonitorExecute(actToggleMonitor); });
+    connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(actSave); });
+    connect(actSaveAs, &QAction::triggered, this, [this] { actSaveAsExecute(actSaveAs); });
+    connect(actClearText, &QAction::triggered, this, [this] { actClearTextExecute(actClearText); });
+    connect(actSortLines, &QAction::triggered, this, [this] { actSortLinesExecute(actSortLines); });
+    connect(mnuExit, &QAction::triggered, this, [this] { mnuExitClick(mnuExit); });
+    connect(mnuClearClipboard, &QAction::triggered, this,
+            [this] { mnuClearClipboardClick(mnuClearClipboard); });
+    connect(mnuProgramPage, &QAction::triggered, this,
+            [this] { mnuProgramPageClick(mnuProgramPage); });
+    connect(mnuCompanyPage, &QAction::triggered, this,
+            [this] { mnuCompanyPageClick(mnuCompanyPage); });
+    connect(mnuManual, &QAction::triggered, this, [this] { mnuManualClick(mnuManual); });
+
+    connect(btnApplyCateg, &QPushButton::clicked, this,
+            [this] { btnApplyCategClick(btnApplyCateg); });
+    connect(mmoCategories, &QPlainTextEdit::textChanged, this,
+            [this] { mmoCategoriesChange(mmoCategories); });
+    connect(btnCrashTest, &QPushButton::clicked, this, [this] { btnCrashTestClick(btnCrashTest); });
+    connect(btnDesktopShortcut, &QPushButton::clicked, this,
+            [this] { btnDesktopShortcutClick(btnDesktopShortcut); });
+
+    connect(chkDate, &QCheckBox::toggled, this, [this] { DisableLineDuplicates(chkDate); });
+    connect(chkWeakDupe, &QCheckBox::toggled, this, [this] { DisableLineDuplicates(chkWeakDupe); });
+    connect(chkAutoMonitor, &QCheckBox::toggled, this,
+            [this] { chkAutoMonitorClick(chkAutoMonitor); });
+    connect(chkAutoStartUp, &QCheckBox::toggled, this,
+            [this] { chkAutoStartUpClick(chkAutoStartUp); });
+    connect(chkTrim, &QCheckBox::toggled, this, [this] { chkTrimClick(chkTrim); });
+    connect(hotMonitor, &WrenVcl::THotKey::changed, this, [this] { hotMonitorChange(hotMonitor); });
+    connect(spnOpacity, &QSpinBox::valueChanged, this, [this] { spnOpacityChange(spnOpacity); });
+    connect(spnHideHint, &QSpinBox::valueChanged, this, [this] { spnHideHintChange(spnHideHint); });
+
+    ApplicationEvents->OnHint = [this](const QString& hint) { ApplicationEventsHint(hint); };
+    TrayIcon->OnClick = [this](QObject* sender) { TrayIconClick(sender); };
+    // Logging out saves as closing does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        if (!Released())
+            CloseQuery();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void TMainForm::FormCreate(QObject*) {
+    QCoreApplication::setApplicationName(Q(TAppDataCore::AppName()));
+    setAcceptDrops(true);
+    Scanner = new TKITScanner(Panel2);
+    Scanner->setObjectName(QStringLiteral("Scanner"));
+    Scanner->SetAlign(alBottom);
+    Scanner->setVisible(true);
+}
+
+void TMainForm::FormPostInitialize() {
+    TWrenForm::FormPostInitialize();
+    WrenVcl::ForceDirectoriesMsg(CategoriesFolder());
+    PathBackup->SetPath(CategoriesFolder() + u" ClipboardItems backup.temp");
+    if (FileExists(CategoriesListFile()))
+        LoadCategoriesList(*mmoCategories, CategoriesListFile());
+    btnApplyCategClick(nullptr);
+    const std::vector<TCategoryButton*> buttons = CategoryButtons();
+    if (!buttons.empty())
+        SelectCategory(buttons.front());
+    if (FileExists(SeparatorFile()))
+        mmoSeparator->SetText(WrenCore::StringFromFile(SeparatorFile()));
+    RegisterMonitorHotKey();
+    UpdateMainCaption();
+    lblVersion->setText(QStringLiteral("Version: ") + Q(WrenVcl::GetVersionInfoV()));
+    inetHome->SetLink(ProductAboutHomePage);
+    const bool beta = TAppDataCore::BetaTesterMode();
+    btnCrashTest->setVisible(beta);
+    mmoTestBT->setVisible(beta);
+    THintSystem::SetHintColor(QColor(144, 192, 192));
+    THintSystem::SetHintPause(350);
+    show();
+    if (WrenCore::AppDataCore && WrenCore::AppDataCore->RunningFirstTime()) {
+        if (isMinimized())
+            showNormal();
+        mmoClipboard->SetText(WelcomeText);
+        btnDesktopShortcutClick(nullptr);
+    }
+    INISaved = false;
+    FClipboardListener = std::make_unique<WrenVcl::TClipboardListener>(this);
+    chkAutoMonitorClick(nullptr);
+}
+
+void TMainForm::FormPreRelease() {
+    if (INISaved)
+        return;
+    INISaved = true;
+    actToggleMonitor->setEnabled(false);
+    actSaveExecute(this);
+    FClipboardListener.reset();
+    UnregisterMonitorHotKey();
+    WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
+    TWrenForm::FormPreRelease();
+}
+
+void TMainForm::FormClose(WrenVcl::TCloseAction&) {}
+
+void TMainForm::FormDestroy() {}
+
+void TMainForm::UpdateMainCaption() {
+    setWindowTitle(Q(TAppDataCore::AppName() + u" " + WrenVcl::GetVersionInfoV()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window options
+
+void TMainForm::SetAlphaBlend(bool Value, int BlendValue) {
+    FAlphaBlend = Value;
+    FAlphaBlendValue = std::clamp(BlendValue, 0, 255);
+    setWindowOpacity(FAlphaBlend ? FAlphaBlendValue / 255.0 : 1.0);
+}
+
+void TMainForm::spnOpacityChange(QObject*) {
+    SetAlphaBlend(spnOpacity->value() < 255, spnOpacity->value());
+}
+
+void TMainForm::spnHideHintChange(QObject*) {
+    ApplicationEvents->SetHideTimeout(spnHideHint->value());
+}
+
+void TMainForm::ApplicationEventsHint(const QString& Hint) {
+    ApplicationEvents->SetShowHints(!radHintsOff->isChecked());
+    if (radHintsStatBar->isChecked())
+        StatBar->showMessage(THintSystem::LongHint(Hint));
+}
+
+std::u16string TMainForm::StatusText() const {
+    return StatBar->currentMessage().toStdU16String();
+}
+
+void TMainForm::ApplicationEventsMinimize(QObject*) {
+    if (chkTrayIcon->isChecked())
+        TrayIcon->PutIconOnlyInTray();
+}
+
+void TMainForm::TrayIconClick(QObject*) {
+    TrayIcon->PutIconOnlyInTask();
+}
+
+void TMainForm::DisableLineDuplicates(QObject*) {
+    if (chkDate->isChecked())
+        chkWeakDupe->setChecked(true);
+}
+
+void TMainForm::chkAutoStartUpClick(QObject*) {}
+
+void TMainForm::btnDesktopShortcutClick(QObject*) {}
+
+void TMainForm::chkTrimClick(QObject*) {}
+
+// ---------------------------------------------------------------------------------------------
+// Menu commands
+
+void TMainForm::mnuExitClick(QObject*) {
+    close();
+}
+
+void TMainForm::mnuClearClipboardClick(QObject*) {
+    WrenVcl::EmptyClipboard();
+}
+
+void TMainForm::mnuManualClick(QObject*) {
+    WrenVcl::ExecuteURL(ProductHomePage);
+}
+
+void TMainForm::mnuCompanyPageClick(QObject*) {
+    WrenVcl::ExecuteURL(ProductHomePage);
+}
+
+void TMainForm::mnuProgramPageClick(QObject*) {
+    WrenVcl::ExecuteURL(ProductHomePage);
+}
+
+void TMainForm::btnCrashTestClick(QObject*) {
+    throw WrenCore::Exception(u"CrashMe: a test error, raised on purpose.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TMainForm::WMDropFiles(const std::vector<std::u16string>& Files) {
+    for (const std::u16string& file : Files) {
+        setWindowTitle(Q(file));
+        mmoClipboard->LoadFromFile(file);
+    }
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == WrenVcl::ClipboardDeferredEventType()) {
+        WMClipboardDeferred();
+        return true;
+    }
+    if (event->type() == WrenPlatform::THotKeyEvent::EventType()) {
+        if (static_cast<WrenPlatform::THotKeyEvent*>(event)->Id() ==
+            static_cast<int>(FHotMonitorID))
+            actToggleMonitor->trigger();
+        return true;
+    }
+    return TWrenForm::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grpAuto) {
+        if (event->type() == QEvent::Resize)
+            PlaceCategoryButtons();
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                 grpAuto->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            grpAutoClick(grpAuto);
+    }
+    return TWrenForm::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    TWrenForm::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        ApplicationEventsMinimize(this);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took presses the default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && btnMonitor->isVisible() &&
+        btnMonitor->isEnabled()) {
+        btnMonitor->click();
+        return;
+    }
+    TWrenForm::keyPressEvent(event);
+}
+
+} // namespace Snipcase
