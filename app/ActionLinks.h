@@ -1,7 +1,6 @@
 // Controls bound to actions: a button or a menu item that shows an action's caption, hint (its
-// status tip),
-// enabled state and shortcut, and runs the action when clicked. The action stays the one place
-// where these are set.
+// status tip), enabled state and shortcut, and runs the action when clicked. The action stays the
+// one place where these are set.
 #pragma once
 
 class QAbstractButton;
