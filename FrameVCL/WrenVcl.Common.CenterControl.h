@@ -1,0 +1,24 @@
+// Placing forms and controls: keeping a restored form on the desktop, centring a form on the
+// main form's monitor, centring a control in its parent.
+//
+// Left and Top are a widget's position (for a window: with its frame), Width and Height its size.
+// The arithmetic is checked: a result that does not fit an int raises WrenCore::Exception.
+#pragma once
+
+class QWidget;
+
+namespace WrenVcl {
+
+// Keeps Form inside the virtual desktop (the rectangle from (0, 0) spanning every screen).
+// Raises EArgumentException "CorrectFormPositionDesktop: Form parameter cannot be nil".
+void CorrectFormPositionDesktop(QWidget* Form);
+// Shrinks Ctrl to at most Width x Height, then moves it into the rectangle from (0, 0) to
+// (Width, Height). Raises EArgumentException "CorrectCtrlPosition: Ctrl parameter cannot be nil".
+void CorrectCtrlPosition(QWidget* Ctrl, int Width, int Height);
+// Centres Form in the work area of the screen that shows the main form (the primary screen when
+// there is no main form).
+void CenterFormOnMainFormMonitor(QWidget* Form);
+// Centres Ctrl in Parent's client area, never above or left of its origin.
+void CenterChild(QWidget* Ctrl, QWidget* Parent);
+
+} // namespace WrenVcl
