@@ -3,6 +3,7 @@
 #include "FormMain.h"
 #include "CategoriesList.h"
 #include "CategoryButton.h"
+#include "EventGuard.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -137,7 +138,8 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
         button->setText(ButtonText(CategoryCaption(fileName)));
         button->setToolTip(Q(fileName));
         button->setGeometry(3, top, std::max(grpAuto->width() - 6, 1), ButtonHeight);
-        connect(button, &QToolButton::clicked, this, [this, button] { OnSelectCategory(button); });
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { Guarded([&] { OnSelectCategory(button); }); });
         button->show();
         top += ButtonHeight;
         lastButton = button;

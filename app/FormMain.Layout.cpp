@@ -6,6 +6,7 @@
 #include "HintSystem.h"
 #include "InternetLabel.h"
 #include "UKITScan.h"
+#include "WrenVcl.Common.TextProperties.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.PathEdit.h"
@@ -36,11 +37,8 @@ QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A control's hint: its tool tip, and its status tip, which is what menus and the library's
-// translator read.
 void SetHint(QWidget* control, std::u16string_view hint) {
-    control->setToolTip(Q(hint));
-    control->setStatusTip(Q(hint));
+    WrenVcl::SetHint(control, Q(hint));
 }
 
 template <class T> T* Named(T* object, const char* name) {
@@ -101,8 +99,7 @@ QAction* Action(QWidget* window, const char* name, const char* category, const c
     auto* action = Named(new QAction(Q(caption), window), name);
     action->setProperty("Category", QString::fromLatin1(category));
     action->setShortcut(shortcut);
-    action->setStatusTip(Q(hint));
-    action->setToolTip(Q(hint));
+    WrenVcl::SetHint(action, Q(hint));
     window->addAction(action);
     return action;
 }

@@ -5,6 +5,7 @@
 #include "CategoriesList.h"
 #include "CategoryButton.h"
 #include "CoolTrayIcon.h"
+#include "EventGuard.h"
 #include "HintSystem.h"
 #include "InternetLabel.h"
 #include "Platform.HotKey.h"
@@ -52,6 +53,13 @@ bool FileExists(const std::u16string& fileName) {
     const auto path = WrenCore::ToSystemPath(fileName);
     std::error_code error;
     return path && !path->empty() && std::filesystem::exists(*path, error);
+}
+
+// Connects Signal of Sender to Handler, which receives Sender, guarded.
+template <class TSender, class TSignal>
+void Bind(TMainForm* Form, TSender* Sender, TSignal Signal, void (TMainForm::*Handler)(QObject*)) {
+    QObject::connect(Sender, Signal, Form,
+                     [Form, Sender, Handler] { Guarded([&] { (Form->*Handler)(Sender); }); });
 }
 
 } // namespace
@@ -105,46 +113,41 @@ TMainForm::~TMainForm() = default;
 void TMainForm::ConnectHandlers() {
     // Check boxes and the like run their handlers for every change of state, the program's own
     // and the restoring of saved states included, as the platform's click events do.
-    connect(actToggleMonitor, &QAction::triggered, this,
-            [this] { actToggleMonitorExecute(actToggleMonitor); });
-    connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(actSave); });
-    connect(actSaveAs, &QAction::triggered, this, [this] { actSaveAsExecute(actSaveAs); });
-    connect(actClearText, &QAction::triggered, this, [this] { actClearTextExecute(actClearText); });
-    connect(actSortLines, &QAction::triggered, this, [this] { actSortLinesExecute(actSortLines); });
-    connect(mnuExit, &QAction::triggered, this, [this] { mnuExitClick(mnuExit); });
-    connect(mnuClearClipboard, &QAction::triggered, this,
-            [this] { mnuClearClipboardClick(mnuClearClipboard); });
-    connect(mnuProgramPage, &QAction::triggered, this,
-            [this] { mnuProgramPageClick(mnuProgramPage); });
-    connect(mnuCompanyPage, &QAction::triggered, this,
-            [this] { mnuCompanyPageClick(mnuCompanyPage); });
-    connect(mnuManual, &QAction::triggered, this, [this] { mnuManualClick(mnuManual); });
+    Bind(this, actToggleMonitor, &QAction::triggered, &TMainForm::actToggleMonitorExecute);
+    Bind(this, actSave, &QAction::triggered, &TMainForm::actSaveExecute);
+    Bind(this, actSaveAs, &QAction::triggered, &TMainForm::actSaveAsExecute);
+    Bind(this, actClearText, &QAction::triggered, &TMainForm::actClearTextExecute);
+    Bind(this, actSortLines, &QAction::triggered, &TMainForm::actSortLinesExecute);
+    Bind(this, mnuExit, &QAction::triggered, &TMainForm::mnuExitClick);
+    Bind(this, mnuClearClipboard, &QAction::triggered, &TMainForm::mnuClearClipboardClick);
+    Bind(this, mnuProgramPage, &QAction::triggered, &TMainForm::mnuProgramPageClick);
+    Bind(this, mnuCompanyPage, &QAction::triggered, &TMainForm::mnuCompanyPageClick);
+    Bind(this, mnuManual, &QAction::triggered, &TMainForm::mnuManualClick);
 
-    connect(btnApplyCateg, &QPushButton::clicked, this,
-            [this] { btnApplyCategClick(btnApplyCateg); });
-    connect(mmoCategories, &QPlainTextEdit::textChanged, this,
-            [this] { mmoCategoriesChange(mmoCategories); });
-    connect(btnCrashTest, &QPushButton::clicked, this, [this] { btnCrashTestClick(btnCrashTest); });
-    connect(btnDesktopShortcut, &QPushButton::clicked, this,
-            [this] { btnDesktopShortcutClick(btnDesktopShortcut); });
+    Bind(this, btnApplyCateg, &QPushButton::clicked, &TMainForm::btnApplyCategClick);
+    Bind(this, mmoCategories, &QPlainTextEdit::textChanged, &TMainForm::mmoCategoriesChange);
+    Bind(this, btnCrashTest, &QPushButton::clicked, &TMainForm::btnCrashTestClick);
+    Bind(this, btnDesktopShortcut, &QPushButton::clicked, &TMainForm::btnDesktopShortcutClick);
 
-    connect(chkDate, &QCheckBox::toggled, this, [this] { DisableLineDuplicates(chkDate); });
-    connect(chkWeakDupe, &QCheckBox::toggled, this, [this] { DisableLineDuplicates(chkWeakDupe); });
-    connect(chkAutoMonitor, &QCheckBox::toggled, this,
-            [this] { chkAutoMonitorClick(chkAutoMonitor); });
-    connect(chkAutoStartUp, &QCheckBox::toggled, this,
-            [this] { chkAutoStartUpClick(chkAutoStartUp); });
-    connect(chkTrim, &QCheckBox::toggled, this, [this] { chkTrimClick(chkTrim); });
-    connect(hotMonitor, &WrenVcl::THotKey::changed, this, [this] { hotMonitorChange(hotMonitor); });
-    connect(spnOpacity, &QSpinBox::valueChanged, this, [this] { spnOpacityChange(spnOpacity); });
-    connect(spnHideHint, &QSpinBox::valueChanged, this, [this] { spnHideHintChange(spnHideHint); });
+    Bind(this, chkDate, &QCheckBox::toggled, &TMainForm::DisableLineDuplicates);
+    Bind(this, chkWeakDupe, &QCheckBox::toggled, &TMainForm::DisableLineDuplicates);
+    Bind(this, chkAutoMonitor, &QCheckBox::toggled, &TMainForm::chkAutoMonitorClick);
+    Bind(this, chkAutoStartUp, &QCheckBox::toggled, &TMainForm::chkAutoStartUpClick);
+    Bind(this, chkTrim, &QCheckBox::toggled, &TMainForm::chkTrimClick);
+    Bind(this, hotMonitor, &WrenVcl::THotKey::changed, &TMainForm::hotMonitorChange);
+    Bind(this, spnOpacity, &QSpinBox::valueChanged, &TMainForm::spnOpacityChange);
+    Bind(this, spnHideHint, &QSpinBox::valueChanged, &TMainForm::spnHideHintChange);
 
-    ApplicationEvents->OnHint = [this](const QString& hint) { ApplicationEventsHint(hint); };
-    TrayIcon->OnClick = [this](QObject* sender) { TrayIconClick(sender); };
+    ApplicationEvents->OnHint = [this](const QString& hint) {
+        Guarded([&] { ApplicationEventsHint(hint); });
+    };
+    TrayIcon->OnClick = [this](QObject* sender) { Guarded([&] { TrayIconClick(sender); }); };
     // Logging out saves as closing does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        if (!Released())
-            CloseQuery();
+        Guarded([this] {
+            if (!Released())
+                CloseQuery();
+        });
     });
 }
 
@@ -182,6 +185,7 @@ void TMainForm::FormPostInitialize() {
     THintSystem::SetHintColor(QColor(144, 192, 192));
     THintSystem::SetHintPause(350);
     show();
+    LayOutHiddenTabs();
     if (WrenCore::AppDataCore && WrenCore::AppDataCore->RunningFirstTime()) {
         if (isMinimized())
             showNormal();
@@ -203,6 +207,15 @@ void TMainForm::FormPreRelease() {
     UnregisterMonitorHotKey();
     WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
     TWrenForm::FormPreRelease();
+}
+
+void TMainForm::LayOutHiddenTabs() {
+    // Qt lays out a page only when it is first shown; until then the splitter on the Main tab
+    // would report (and the settings file keep) a size it never had.
+    const int current = PageCtrl->currentIndex();
+    for (int page = 0; page < PageCtrl->count(); ++page)
+        PageCtrl->setCurrentIndex(page);
+    PageCtrl->setCurrentIndex(current);
 }
 
 void TMainForm::FormClose(WrenVcl::TCloseAction&) {}
@@ -318,7 +331,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::MouseButtonRelease &&
                  static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                  grpAuto->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
-            grpAutoClick(grpAuto);
+            Guarded([this] { grpAutoClick(grpAuto); });
     }
     return TWrenForm::eventFilter(watched, event);
 }
@@ -326,7 +339,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::changeEvent(QEvent* event) {
     TWrenForm::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
-        ApplicationEventsMinimize(this);
+        Guarded([this] { ApplicationEventsMinimize(this); });
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {

@@ -10,9 +10,10 @@
 // removed) -> control states saved -> destroyed.
 #pragma once
 
-#include "FormBaseStandIn.h"
 #include "WrenCore.CapturePipeline.h"
 #include "WrenCore.CaptureWindow.h"
+#include "WrenVcl.Visual.AppDataForm.h"
+#include "WrenVcl.Visual.HotKey.h"
 
 #include <QMainWindow>
 
@@ -255,6 +256,7 @@ private:
     void CreateAboutTab();
     void CreateTrayIcon();
     void ConnectHandlers();
+    void LayOutHiddenTabs();
 
     // The deferred clipboard change: read, capture or warn, back up.
     void WMClipboardDeferred();

@@ -2,20 +2,38 @@
 #include "CloseOnSignal.h"
 #include "FormMain.h"
 #include "WrenCore.AppData.h"
+#include "WrenVcl.Common.AppFrame.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QPointer>
 
-#include <exception>
+namespace {
+
+// Tells the frame which form is the main one.
+class TProgramFrame : public WrenVcl::IAppFrame {
+public:
+    QWidget* MainForm() const override { return FMainForm; }
+    WrenVcl::TTranslator* Translator() const override { return nullptr; }
+    QPointer<QWidget> FMainForm;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     WrenCore::TAppDataCore core(u"Wren Snipcase", u"", false);
     WrenCore::AppDataCore = &core;
+    TProgramFrame frame;
+    WrenVcl::AppFrame = &frame;
     auto* form = new Snipcase::TMainForm;
+    frame.FMainForm = form;
     form->setAttribute(Qt::WA_DeleteOnClose);
+    form->SetAutoState(WrenCore::asFull);
+    form->LoadForm();
     Snipcase::CloseOnTerminationSignals(form);
     form->show();
     WrenVcl::TWrenForm::PostInitialize(form);
-    return application.exec();
+    const int result = application.exec();
+    WrenVcl::AppFrame = nullptr;
+    return result;
 }
