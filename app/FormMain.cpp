@@ -338,8 +338,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     TWrenForm::changeEvent(event);
+    // Handled once the minimizing is complete: whoever minimized the window may still show it.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
-        Guarded([this] { ApplicationEventsMinimize(this); });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized() && isVisible())
+                    Guarded([this] { ApplicationEventsMinimize(this); });
+            },
+            Qt::QueuedConnection);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
