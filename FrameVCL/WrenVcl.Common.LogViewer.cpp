@@ -1,5 +1,6 @@
 #include "WrenVcl.Common.LogViewer.h"
 
+#include "WrenVcl.Common.Clipboard.h"
 #include "WrenVcl.Common.LogFilter.h"
 #include "WrenVcl.Common.LogGrid.h"
 #include "WrenVcl.Common.LogRtf.h"
@@ -7,8 +8,6 @@
 #include "WrenCore.Errors.h"
 #include "WrenCore.TextFile.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
@@ -43,8 +42,8 @@ bool SplitStamp(TDateTime Time, qint64& Days, qint64& MSecs) {
     return true;
 }
 
-void WriteToSystemClipboard(const std::u16string& Text) {
-    QGuiApplication::clipboard()->setText(QString::fromStdU16String(Text));
+void PutOnClipboard(const std::u16string& Text) {
+    WriteClipboardText(Text, TLogViewer::ClipboardAttempts);
 }
 
 } // namespace
@@ -74,7 +73,6 @@ QString LogTimeText(TDateTime Time, bool ShowDate, bool ShowTime) {
 TLogViewer::TLogViewer(QWidget* AOwner)
     : QFrame(AOwner), FGrid(new THackGrid(this)), FScrollBar(new QScrollBar(Qt::Vertical, this)) {
     setFrameShape(QFrame::NoFrame);
-    ClipboardWriter = WriteToSystemClipboard;
 
     FGrid->SetDefaultRowHeight(DefaultRowHeight);
     FGrid->SetColSizing(true);
@@ -390,7 +388,7 @@ void TLogViewer::CopyCurLine() {
     if (row <= 0)
         return;
     if (const RLogLine* line = LineAtRow(row))
-        ClipboardWriter(line->Msg);
+        PutOnClipboard(line->Msg);
 }
 
 void TLogViewer::CopyVisible() {
@@ -398,11 +396,11 @@ void TLogViewer::CopyVisible() {
     for (int row = 1; row < FGrid->RowCount(); ++row)
         if (const RLogLine* line = LineAtRow(row))
             text += line->Msg + u"\r\n";
-    ClipboardWriter(text);
+    PutOnClipboard(text);
 }
 
 void TLogViewer::CopyAll() {
-    ClipboardWriter(FRamLog ? FRamLog->GetAsText() : std::u16string(u"No RAM log assigned!"));
+    PutOnClipboard(FRamLog ? FRamLog->GetAsText() : std::u16string(u"No RAM log assigned!"));
 }
 
 void TLogViewer::SaveAsRtf(const std::u16string& FullPath) {

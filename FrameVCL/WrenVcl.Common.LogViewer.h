@@ -47,11 +47,8 @@ class TLogViewer : public QFrame, public WrenCore::ILogObserver {
 public:
     static constexpr int DefaultRowHeight = 22;
     static constexpr int ScrollBarWidth = 12;
-    // Tries of the clipboard writer before a copy gives up silently.
+    // Tries of the clipboard writer before a copy gives up silently (a busy clipboard).
     static constexpr int ClipboardAttempts = 20;
-
-    // Puts a text on the clipboard; a copy operation hands it its whole text once.
-    using TClipboardWriter = std::function<void(const std::u16string& Text)>;
 
     // Starts with a log of its own (show-on-error, single-threaded) so that it works alone.
     explicit TLogViewer(QWidget* AOwner = nullptr);
@@ -77,6 +74,8 @@ public:
     // Every line, unfiltered, as an RTF document in level colours, bold lines in bold.
     // Fails with "SaveAsRtf: FullPath parameter cannot be empty"; file errors reach the caller.
     void SaveAsRtf(const std::u16string& FullPath);
+    // The copy operations put their text on the clipboard with WriteClipboardText; when the
+    // clipboard stays busy through every attempt nothing is copied and nothing is reported.
     // Every line of the log, unfiltered, joined with CR LF.
     void CopyAll();
     // The messages of the lines shown, each followed by CR LF.
@@ -97,8 +96,6 @@ public:
 
     // Raised after the verbosity changed, with the viewer as sender.
     std::function<void(QObject* Sender)> OnVerbChanged;
-    // Where the copy operations put their text.
-    TClipboardWriter ClipboardWriter;
 
     // What the grid shows. Rows count from the header row (0); data rows start at 1.
     THackGrid& Grid() const { return *FGrid; }

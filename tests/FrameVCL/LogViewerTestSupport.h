@@ -5,6 +5,9 @@
 #include "WrenVcl.Common.LogGrid.h"
 #include "WrenVcl.Common.LogViewer.h"
 
+#include "Platform.ClipboardFake.h"
+#include "Platform.ClockFake.h"
+
 #include "WrenCore.Encoding.h"
 #include "WrenCore.LogRam.h"
 
@@ -38,12 +41,18 @@ inline void AddStamped(WrenCore::TRamLog& Log, std::u16string Msg, WrenCore::TLo
         Log.NotifyLogObserver();
 }
 
-// Every text the viewer put on the clipboard, in order.
-struct TCopiedTexts {
-    std::vector<std::u16string> Texts;
-    void Attach(WrenVcl::TLogViewer& Viewer) {
-        Viewer.ClipboardWriter = [this](const std::u16string& Text) { Texts.push_back(Text); };
+// A fake clipboard and clock in place of the system's, recording every text put on the clipboard.
+struct TRecordingClipboard {
+    TRecordingClipboard() {
+        Clipboard.AddChangeHandler([this] { Texts.push_back(Clipboard.ReadText({})); });
     }
+    WrenPlatform::TFakeClipboard Clipboard;
+    WrenPlatform::TFakeClock Clock;
+    WrenPlatform::TScopedService<WrenPlatform::IClipboard> ClipboardGuard{
+        WrenPlatform::ClipboardService(), Clipboard};
+    WrenPlatform::TScopedService<WrenPlatform::IClock> ClockGuard{WrenPlatform::ClockService(),
+                                                                  Clock};
+    std::vector<std::u16string> Texts;
 };
 
 class ViewerFixture : public ::testing::Test {
@@ -55,7 +64,6 @@ protected:
         Viewer.setGeometry(0, 0, 400, 100);
         Host.show();
         Viewer.AssignExternalRamLog(&Log);
-        Copied.Attach(Viewer);
     }
     void TearDown() override { Log.UnregisterLogObserver(); }
 
@@ -75,7 +83,7 @@ protected:
     WrenCore::TRamLog Log{false, nullptr, false};
     QWidget Host;
     WrenVcl::TLogViewer& Viewer = *new WrenVcl::TLogViewer(&Host);
-    TCopiedTexts Copied;
+    TRecordingClipboard Copied;
 };
 
 // The viewer as the user sees it.

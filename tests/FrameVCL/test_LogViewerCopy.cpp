@@ -49,6 +49,18 @@ TEST_F(ViewerFixture, CopyAllCopiesEveryLineUnfiltered) {
     EXPECT_EQ(Copied.Texts, (std::vector<std::u16string>{u"first\r\ndebug"}));
 }
 
+TEST_F(ViewerFixture, ABusyClipboardIsTriedTwentyTimesThenLeftAlone) {
+    Log.AddInfo(u"line");
+    Copied.Clipboard.LockedWrites = -1;
+    EXPECT_NO_THROW(Viewer.CopyAll());
+    EXPECT_EQ(Copied.Clipboard.WriteAttempts, 20);
+    EXPECT_TRUE(Copied.Texts.empty());
+
+    Copied.Clipboard.LockedWrites = 19;
+    Viewer.CopyAll();
+    EXPECT_EQ(Copied.Texts, (std::vector<std::u16string>{u"line"}));
+}
+
 // ---- Rich-text export ---------------------------------------------------------------------------
 
 struct RRtfParagraph {

@@ -5,15 +5,13 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-    // Test discovery lists the tests without the suite's environment but with the test command's
-    // display; listing needs no display, and the X11 platform would load libraries the sanitizers
-    // find fault with, so it runs offscreen.
+    // Listing the tests (discovery runs without the suite's environment) needs no display, and
+    // without one the suites still start: tests that need one skip themselves.
+    bool listing = false;
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Without a display (test discovery, a machine without X) the suites still start: tests that
-    // need one skip themselves.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (listing ||
+        (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,6 @@
 // Registration, delivery and failures of hot keys, on the fake service (the shared bookkeeping)
 // and on the X11 service where there is no X11 (these suites run offscreen).
+#include "HotKeyWindow.h"
 #include "Platform.HotKeyFake.h"
 #include "Platform.HotKeyX11.h"
 
@@ -15,18 +16,6 @@
 using namespace WrenPlatform;
 
 namespace {
-
-class THotKeyWindow : public QObject {
-public:
-    std::vector<int> Ids;
-    bool event(QEvent* e) override {
-        if (e->type() == THotKeyEvent::EventType()) {
-            Ids.push_back(static_cast<THotKeyEvent*>(e)->Id());
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
 
 class FakeHotKeys : public testing::Test {
 protected:

@@ -10,6 +10,14 @@
 
 namespace X11Test {
 
+namespace {
+// Set before main creates the application (which still lists the tests offscreen).
+const bool UseXcb = [] {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}();
+} // namespace
+
 void TX11Test::SetUp() {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qGuiApp->platformName() != "xcb")
         GTEST_SKIP() << "needs an X11 display (DISPLAY)";

@@ -1,5 +1,6 @@
 // Hot keys grabbed on a real X server and pressed with xdotool while another window has the
 // focus; combinations another client holds.
+#include "../HotKeyWindow.h"
 #include "Platform.HotKeyX11.h"
 #include "support_X11.h"
 
@@ -9,18 +10,6 @@ using namespace WrenPlatform;
 using namespace X11Test;
 
 namespace {
-
-class THotKeyWindow : public QObject {
-public:
-    std::vector<int> Ids;
-    bool event(QEvent* e) override {
-        if (e->type() == THotKeyEvent::EventType()) {
-            Ids.push_back(static_cast<THotKeyEvent*>(e)->Id());
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
 
 class HotKeysOnX11 : public TX11Test {
 protected:

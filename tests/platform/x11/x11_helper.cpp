@@ -53,8 +53,11 @@ xcb_window_t MakeWindow(bool map) {
 }
 
 void OwnClipboard(xcb_window_t window) {
-    xcb_set_selection_owner(Connection, window, Atom("CLIPBOARD"), XCB_CURRENT_TIME);
-    xcb_flush(Connection);
+    const xcb_atom_t clipboard = Atom("CLIPBOARD");
+    xcb_set_selection_owner(Connection, window, clipboard, XCB_CURRENT_TIME);
+    // A round trip, so that the server has made the change before "ready" is said.
+    std::free(xcb_get_selection_owner_reply(
+        Connection, xcb_get_selection_owner(Connection, clipboard), nullptr));
 }
 
 void Notify(const xcb_selection_request_event_t* request, xcb_atom_t property) {
@@ -198,7 +201,7 @@ int main(int argc, char** argv) {
                     argc > 4 && std::string(argv[4]) == "numlock");
     if (mode == "window") {
         const xcb_window_t window = MakeWindow(true);
-        xcb_flush(Connection);
+        std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
         std::printf("%u\n", window);
         std::fflush(stdout);
         while (xcb_generic_event_t* event = xcb_wait_for_event(Connection))

@@ -1,0 +1,131 @@
+#include "support_AppObjectTest.h"
+
+#include "WrenCore.AppDataTesting.h"
+#include "WrenVcl.Common.LogFilter.h"
+#include "WrenVcl.Common.LogViewer.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+
+#include <thread>
+
+using namespace WrenTest;
+using WrenVcl::TfrmRamLog;
+
+namespace {
+
+class LogFormTest : public AppObjectTest {
+protected:
+    TfrmRamLog& LogWindow() { return *App->ExistingFormLog(); }
+    std::u16string NewestViewerLine() {
+        const auto& lines = App->RamLog->Lines();
+        return lines.Items(lines.Count() - 1)->Msg;
+    }
+};
+
+TEST_F(LogFormTest, AFirstRunShowsDateAndTimeScrollsDownPopsUpAndFiltersAtHints) {
+    Start();
+    TfrmRamLog& log = LogWindow();
+    EXPECT_EQ(log.objectName(), "frmRamLog");
+    EXPECT_EQ(log.windowTitle(), "Log");
+    ASSERT_NE(log.Log, nullptr);
+    EXPECT_EQ(log.Log->RamLog(), App->RamLog.get()) << "the viewer shows the application log";
+    EXPECT_EQ(App->RamLog->LogObserver(), log.Log);
+    EXPECT_TRUE(log.chkShowDate->isChecked());
+    EXPECT_TRUE(log.chkShowTime->isChecked());
+    EXPECT_TRUE(log.chkScrollDown->isChecked());
+    EXPECT_TRUE(log.chkLogOnError->isChecked());
+    EXPECT_TRUE(App->RamLog->ShowOnError) << "the log window's section decides";
+    EXPECT_EQ(log.Log->Verbosity(), WrenCore::lvHints);
+    EXPECT_EQ(log.LogFilter->Log(), log.Log);
+    EXPECT_EQ(log.LogFilter->parentWidget(), log.pnlBottom);
+}
+
+TEST_F(LogFormTest, AWarningPopsTheWindowUpClosingOnlyHidesItAndAnErrorBringsItBack) {
+    Start();
+    TfrmRamLog& log = LogWindow();
+    ASSERT_FALSE(log.isVisible());
+    App->LogWarn(u"The backup folder is missing");
+    EXPECT_TRUE(log.isVisible());
+
+    ASSERT_TRUE(log.close());
+    EXPECT_FALSE(log.isVisible());
+    EXPECT_EQ(App->ExistingFormLog(), &log) << "closing does not free the window";
+
+    App->LogError(u"Cannot save the pad");
+    EXPECT_TRUE(log.isVisible());
+    EXPECT_EQ(NewestViewerLine(), u"Cannot save the pad");
+}
+
+TEST_F(LogFormTest, UncheckingShowLogOnErrorStopsPopUpsAndIsRememberedAcrossRuns) {
+    Start();
+    LogWindow().chkLogOnError->click();
+    EXPECT_FALSE(App->RamLog->ShowOnError);
+    App->LogError(u"quiet");
+    EXPECT_FALSE(LogWindow().isVisible());
+    LogWindow().chkShowDate->click();
+    Stop();
+
+    const std::string ini = ReadBytes(IniPath());
+    EXPECT_NE(ini.find("[Log Settings]\r\n"
+                       "ShowOnError=0\r\n"
+                       "ShowTime=1\r\n"
+                       "ShowDate=0\r\n"
+                       "AutoScroll=1\r\n"
+                       "Verbosity=2\r\n"),
+              std::string::npos)
+        << ini;
+
+    WrenCore::AppDataTesting::ResetProcessState();
+    Start();
+    EXPECT_FALSE(LogWindow().chkLogOnError->isChecked());
+    EXPECT_FALSE(App->RamLog->ShowOnError);
+    EXPECT_FALSE(LogWindow().Log->ShowDate());
+    EXPECT_FALSE(LogWindow().chkShowDate->isChecked());
+}
+
+TEST_F(LogFormTest, ASavedVerbosityOfFiveShowsOnlyWarningsAndErrors) {
+    for (const auto& [stored, expected] :
+         {std::pair{"5", WrenCore::lvWarnings}, std::pair{"99", WrenCore::lvErrors},
+          std::pair{"-3", WrenCore::lvDebug}}) {
+        SCOPED_TRACE(stored);
+        WriteIni(std::string("[Log Settings]\r\nVerbosity=") + stored + "\r\n");
+        WrenCore::AppDataTesting::ResetProcessState();
+        Start();
+        EXPECT_EQ(LogWindow().Log->Verbosity(), expected);
+        if (expected == WrenCore::lvWarnings) {
+            EXPECT_EQ(LogWindow().LogFilter->Verbosity(), expected) << "the track bar follows";
+        }
+        Stop();
+    }
+}
+
+TEST_F(LogFormTest, ClearEmptiesTheApplicationLogAndTheCopyMenuCopiesFromTheViewer) {
+    Start();
+    std::vector<std::u16string> copied;
+    LogWindow().Log->ClipboardWriter = [&](const std::u16string& text) { copied.push_back(text); };
+    App->LogVerb(u"hidden by the filter");
+    App->LogInfo(u"shown");
+    LogWindow().mnuCopyFiltered->trigger();
+    LogWindow().mnuCopyAll->trigger();
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[0].find(u"hidden by the filter"), std::u16string::npos);
+    EXPECT_NE(copied[0].find(u"shown"), std::u16string::npos);
+    EXPECT_NE(copied[1].find(u"hidden by the filter"), std::u16string::npos);
+
+    LogWindow().btnClear->click();
+    EXPECT_EQ(App->RamLog->Lines().Count(), 0);
+    LogWindow().mnuCopyAll->trigger();
+    EXPECT_EQ(copied.back(), u"");
+}
+
+// Messages from another thread reach the window through Qt's event loop.
+TEST_F(LogFormTest, AWarningFromAnotherThreadPopsTheWindowUpOnTheMainThread) {
+    Start(/*MultiThreaded=*/true);
+    std::thread worker([this] { App->LogWarn(u"from a worker"); });
+    worker.join();
+    EXPECT_TRUE(WaitUntil([&] { return LogWindow().isVisible(); }));
+}
+
+} // namespace
