@@ -104,6 +104,11 @@ TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
     CreateTrayIcon();
     ApplicationEvents = new THintSystem(this);
     ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
+    // Until the window takes the hints over, they show as the application object set them up.
+    if (WrenCore::AppDataCore) {
+        ApplicationEvents->SetShowHints(WrenCore::AppDataCore->HintType() != WrenCore::htOff);
+        ApplicationEvents->SetHideTimeout(WrenCore::AppDataCore->HideHint());
+    }
     ConnectHandlers();
     FormCreate(this);
 }
