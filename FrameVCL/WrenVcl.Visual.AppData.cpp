@@ -301,9 +301,12 @@ TfrmRamLog* TAppData::FormLog() {
     if (FFormLog) {
         FFormLog->show();
     } else {
-        TfrmRamLog* log = nullptr;
-        CreateForm<TfrmRamLog>(log, false, WrenCore::asPosOnly, nullptr, false, !FMainForm);
-        FFormLog = log;
+        // Held from the moment it exists, so that it is freed with this object whatever fails.
+        CreateFormImpl(
+            Factory<TfrmRamLog>(),
+            [this](QWidget* Form) { FFormLog = static_cast<TfrmRamLog*>(Form); }, true, false,
+            WrenCore::asPosOnly, nullptr, false, !FMainForm);
+        TfrmRamLog* log = FFormLog;
         WREN_ASSERT(log->Log != nullptr, UnitName, u"Assertion failure");
         log->Log->AssignExternalRamLog(RamLog.get());
         if (FMainForm)

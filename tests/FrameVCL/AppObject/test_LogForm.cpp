@@ -1,5 +1,6 @@
 #include "support_AppObjectTest.h"
 
+#include "../LogViewerTestSupport.h"
 #include "WrenCore.AppDataTesting.h"
 #include "WrenVcl.Common.LogFilter.h"
 #include "WrenVcl.Common.LogViewer.h"
@@ -103,8 +104,8 @@ TEST_F(LogFormTest, ASavedVerbosityOfFiveShowsOnlyWarningsAndErrors) {
 
 TEST_F(LogFormTest, ClearEmptiesTheApplicationLogAndTheCopyMenuCopiesFromTheViewer) {
     Start();
-    std::vector<std::u16string> copied;
-    LogWindow().Log->ClipboardWriter = [&](const std::u16string& text) { copied.push_back(text); };
+    LogViewerTest::TRecordingClipboard clipboard;
+    const std::vector<std::u16string>& copied = clipboard.Texts;
     App->LogVerb(u"hidden by the filter");
     App->LogInfo(u"shown");
     LogWindow().mnuCopyFiltered->trigger();
