@@ -235,9 +235,15 @@ void TMainForm::UpdateMainCaption() {
 // Window options
 
 void TMainForm::SetAlphaBlend(bool Value, int BlendValue) {
-    FAlphaBlend = Value;
-    FAlphaBlendValue = std::clamp(BlendValue, 0, 255);
-    setWindowOpacity(FAlphaBlend ? FAlphaBlendValue / 255.0 : 1.0);
+    setWindowOpacity(Value ? std::clamp(BlendValue, 0, 255) / 255.0 : 1.0);
+}
+
+bool TMainForm::AlphaBlend() const {
+    return AlphaBlendValue() < 255;
+}
+
+int TMainForm::AlphaBlendValue() const {
+    return qRound(windowOpacity() * 255);
 }
 
 void TMainForm::spnOpacityChange(QObject*) {

@@ -92,9 +92,10 @@ public:
     void UpdateMainCaption();
 
     // --- Window options ---
-    // Opacity as the platform's alpha blending: on exactly below 255, with this value.
-    bool AlphaBlend() const { return FAlphaBlend; }
-    int AlphaBlendValue() const { return FAlphaBlendValue; }
+    // Opacity as the platform's alpha blending: on exactly below 255, with this value (whoever
+    // set the window's opacity).
+    bool AlphaBlend() const;
+    int AlphaBlendValue() const;
     void SetAlphaBlend(bool Value, int BlendValue);
     std::u16string StatusText() const;
 
@@ -270,8 +271,6 @@ private:
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;
     std::uint32_t FHotMonitorID = 0;
     bool INISaved = false;
-    bool FAlphaBlend = true;
-    int FAlphaBlendValue = 252;
 };
 
 } // namespace Snipcase
