@@ -1,0 +1,190 @@
+// Categories and pad files: the list of categories, its buttons, the selection, and the pad's
+// file actions.
+#include "FormMain.h"
+#include "CategoriesList.h"
+#include "CategoryButton.h"
+#include "EventGuard.h"
+#include "WrenCore.AppData.h"
+#include "WrenCore.Errors.h"
+#include "WrenCore.IO.h"
+#include "WrenCore.TextFile.h"
+#include "WrenVcl.Common.Dialogs.h"
+#include "WrenVcl.Common.IO.h"
+#include "WrenVcl.Visual.Memo.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <filesystem>
+
+namespace Snipcase {
+
+using WrenCore::TAppDataCore;
+
+namespace {
+
+constexpr int FirstButtonTop = 25;
+constexpr int ButtonHeight = 22;
+
+QString Q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool PathExists(const std::u16string& fileName) {
+    const auto path = WrenCore::ToSystemPath(fileName);
+    std::error_code error;
+    return path && !path->empty() && std::filesystem::exists(*path, error);
+}
+
+// The caption as a button shows it: an ampersand is a character, not an access key.
+QString ButtonText(std::u16string_view caption) {
+    return Q(caption).replace(QStringLiteral("&"), QStringLiteral("&&"));
+}
+
+} // namespace
+
+std::u16string TMainForm::CategoriesFolder() const {
+    return WrenCore::DocumentsFolder() + TAppDataCore::AppName() + WrenCore::PathDelim;
+}
+
+std::u16string TMainForm::CategoriesListFile() const {
+    return CategoriesFolder() + u"Categories.list";
+}
+
+std::u16string TMainForm::SeparatorFile() {
+    return TAppDataCore::AppDataFolder(false) + u"Separator.data";
+}
+
+std::vector<TCategoryButton*> TMainForm::CategoryButtons() const {
+    std::vector<TCategoryButton*> buttons;
+    for (QObject* child : grpAuto->children())
+        if (auto* button = qobject_cast<TCategoryButton*>(child))
+            buttons.push_back(button);
+    return buttons;
+}
+
+TCategoryButton* TMainForm::GetPressedButton() const {
+    const std::vector<TCategoryButton*> buttons = CategoryButtons();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        if ((*it)->isChecked())
+            return *it;
+    return nullptr;
+}
+
+std::u16string TMainForm::CurrentCategoryFile() const {
+    const TCategoryButton* button = GetPressedButton();
+    WREN_ASSERT(button != nullptr, "FormMain", u"No category selected!");
+    return button->FileName();
+}
+
+void TMainForm::SetPressedButton(TCategoryButton* Button) {
+    for (TCategoryButton* button : CategoryButtons())
+        button->setChecked(button == Button);
+}
+
+void TMainForm::SelectCategory(TCategoryButton* Button) {
+    SetPressedButton(Button);
+    const std::u16string fileName = Button->FileName();
+    if (PathExists(fileName))
+        mmoClipboard->SetText(WrenCore::StringFromFile(fileName));
+    mmoClipboard->ScrollAtEnd();
+}
+
+void TMainForm::OnSelectCategory(QObject* Sender) {
+    auto* button = qobject_cast<TCategoryButton*>(Sender);
+    if (!button)
+        return;
+    if (CategoryButtons().size() == 1) {
+        button->setChecked(true);
+        return;
+    }
+    SelectCategory(button);
+}
+
+void TMainForm::DeleteCategoryButtons() {
+    std::vector<TCategoryButton*> buttons = CategoryButtons();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        delete *it;
+}
+
+void TMainForm::PlaceCategoryButtons() {
+    int top = FirstButtonTop;
+    for (TCategoryButton* button : CategoryButtons()) {
+        button->setGeometry(3, top, std::max(grpAuto->width() - 6, 1), ButtonHeight);
+        top += ButtonHeight;
+    }
+    // Grows with its buttons, so that the panel around it scrolls to every one of them.
+    grpAuto->setMinimumHeight(top + 6);
+}
+
+void TMainForm::btnApplyCategClick(QObject* Sender) {
+    btnApplyCateg->setEnabled(false);
+    if (!WrenVcl::ForceDirectoriesMsg(CategoriesFolder()))
+        return;
+    DeleteCategoryButtons();
+    mmoCategories->RemoveEmptyLinesEx();
+
+    TCategoryButton* lastButton = nullptr;
+    int top = FirstButtonTop;
+    for (int i = 0; i < mmoCategories->LineCount(); ++i) {
+        const std::u16string name(mmoCategories->Line(i));
+        const std::u16string fileName =
+            CategoriesFolder() + WrenCore::ReplaceInvalidFileNameChars(name + u".txt", u'_');
+        if (!PathExists(fileName))
+            WrenCore::StringToFile(fileName, u"[" + name + u"]\r\n", true, WrenCore::bomIfNeeded);
+        auto* button = new TCategoryButton(grpAuto);
+        button->setText(ButtonText(CategoryCaption(fileName)));
+        button->setToolTip(Q(fileName));
+        button->setGeometry(3, top, std::max(grpAuto->width() - 6, 1), ButtonHeight);
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { Guarded([&] { OnSelectCategory(button); }); });
+        button->show();
+        top += ButtonHeight;
+        lastButton = button;
+    }
+    PlaceCategoryButtons();
+
+    if (mmoCategories->LineCount() == 0) {
+        mmoCategories->Lines().Add(u"My clipboard");
+        btnApplyCategClick(Sender);
+        return;
+    }
+    SaveCategoriesList(*mmoCategories, CategoriesListFile());
+    if (lastButton)
+        SelectCategory(lastButton);
+}
+
+void TMainForm::mmoCategoriesChange(QObject*) {
+    btnApplyCateg->setEnabled(true);
+}
+
+void TMainForm::grpAutoClick(QObject*) {
+    PageCtrl->setCurrentWidget(tabCategories);
+}
+
+void TMainForm::actSaveExecute(QObject*) {
+    WrenCore::StringToFile(CurrentCategoryFile(), mmoClipboard->Text(), true,
+                           WrenCore::bomIfNeeded);
+}
+
+void TMainForm::actSaveAsExecute(QObject*) {
+    std::u16string fileName = CurrentCategoryFile();
+    if (WrenVcl::PromptToSaveFile(fileName, u"TXT file|*.TXT", u"txt", u"Save as...")) {
+        WrenCore::StringToFile(fileName, mmoClipboard->Text(), true, WrenCore::bomIfNeeded);
+        SetStatusText(u"File saved as: " + fileName);
+    } else {
+        SetStatusText(u"File not saved!");
+    }
+}
+
+void TMainForm::actSortLinesExecute(QObject*) {
+    mmoClipboard->SortLines();
+}
+
+void TMainForm::actClearTextExecute(QObject*) {
+    mmoClipboard->Clear();
+}
+
+} // namespace Snipcase

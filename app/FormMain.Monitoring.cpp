@@ -1,0 +1,195 @@
+// Clipboard monitoring and capture: the deferred clipboard change, starting and stopping, the
+// system-wide hot key, and the capture pipeline's view of the window.
+#include "FormMain.h"
+#include "BackupFile.h"
+#include "CoolTrayIcon.h"
+#include "SecretClipboard.h"
+#include "UKITScan.h"
+#include "WrenCore.AppData.h"
+#include "WrenVcl.Common.Clipboard.h"
+#include "WrenVcl.Common.Sound.h"
+#include "WrenVcl.Visual.CheckBox.h"
+#include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.PathEdit.h"
+
+#include "Platform.HotKey.h"
+
+#include <QAction>
+#include <QStatusBar>
+
+namespace Snipcase {
+
+namespace {
+
+constexpr int ClipboardReadTimeoutMs = 5000;
+
+// Logs, without the content, that a secret was left alone.
+void LogSkippedSecret() {
+    if (WrenCore::AppDataCore)
+        WrenCore::AppDataCore->LogVerb(u"Skipped a clipboard text marked as secret.");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Capture
+
+void TMainForm::ColectClipboardData(std::u16string_view NewEntry) {
+    FCapture.ColectClipboardData(NewEntry);
+}
+
+bool TMainForm::chkTrimChecked() const {
+    return chkTrim->isChecked();
+}
+bool TMainForm::chkWeakDupeChecked() const {
+    return chkWeakDupe->isChecked();
+}
+bool TMainForm::chkNoDuplicateChecked() const {
+    return chkNoDuplicate->isChecked();
+}
+bool TMainForm::chkDuplicateBipChecked() const {
+    return chkDuplicateBip->isChecked();
+}
+bool TMainForm::chkDateChecked() const {
+    return chkDate->isChecked();
+}
+bool TMainForm::chkClearClpbrdChecked() const {
+    return chkClearClpbrd->isChecked();
+}
+std::u16string TMainForm::SeparatorText() const {
+    return mmoSeparator->Text();
+}
+int TMainForm::PadLineCount() const {
+    return mmoClipboard->LineCount();
+}
+std::u16string_view TMainForm::PadLine(int index) const {
+    return mmoClipboard->Line(index);
+}
+std::u16string_view TMainForm::PadText() const {
+    return mmoClipboard->Text();
+}
+void TMainForm::PadAddLine(std::u16string_view line) {
+    mmoClipboard->Lines().Add(line);
+}
+
+void TMainForm::SetStatusText(std::u16string_view text) {
+    StatBar->showMessage(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TMainForm::ErrorBeep() {
+    WrenVcl::ErrorBeep();
+}
+void TMainForm::EmptyClipboard() {
+    WrenVcl::EmptyClipboard();
+}
+void TMainForm::actSaveExecute() {
+    actSaveExecute(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clipboard
+
+bool TMainForm::ReadUnmarkedClipboardText(std::u16string& Text) {
+    // Asked before and after the read, so that a secret that replaced the text meanwhile is
+    // caught too.
+    WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
+    if (ClipboardIsSecret(clipboard))
+        return false;
+    Text = WrenVcl::ReadClipboardText(ClipboardReadTimeoutMs);
+    return !ClipboardIsSecret(clipboard);
+}
+
+void TMainForm::WMClipboardDeferred() {
+    if (!WrenVcl::ClipboardHasText())
+        return;
+    std::u16string text;
+    if (!ReadUnmarkedClipboardText(text)) {
+        LogSkippedSecret();
+        return;
+    }
+    if (Monitoring())
+        ColectClipboardData(text);
+    else if (chkMonitorWarn->isChecked())
+        WrenVcl::PlayBeep(400, 30);
+    if (chkBackup->isChecked())
+        AppendToBackupFile(PathBackup->Path(), text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting and stopping
+
+bool TMainForm::Monitoring() const {
+    return Scanner->Scanning();
+}
+
+void TMainForm::actToggleMonitorExecute(QObject*) {
+    if (Monitoring())
+        StopMonitoring();
+    else
+        StartMonitoring();
+}
+
+void TMainForm::chkAutoMonitorClick(QObject*) {
+    if (chkAutoMonitor->isChecked())
+        StartMonitoring();
+}
+
+void TMainForm::StartMonitoring() {
+    if (Monitoring())
+        return;
+    Scanner->SetColor(QColor(3, 109, 12));
+    Scanner->SetScanColor(scGreen);
+    Scanner->SetScanning(true);
+    Scanner->setVisible(true);
+    TrayIcon->SetCycleIcons(true);
+    actToggleMonitor->setText(QStringLiteral("Stop monitoring"));
+    if (mmoClipboard->Text() == WelcomeText)
+        mmoClipboard->Clear();
+    if (chkClearOnStart->isChecked()) {
+        WrenVcl::EmptyClipboard();
+        return;
+    }
+    std::u16string text;
+    if (ReadUnmarkedClipboardText(text))
+        ColectClipboardData(text);
+    else
+        LogSkippedSecret();
+}
+
+void TMainForm::StopMonitoring() {
+    Scanner->SetColor(QColor(255, 0, 0));
+    Scanner->SetScanColor(scRed);
+    Scanner->SetScanning(false);
+    TrayIcon->SetCycleIcons(false);
+    actToggleMonitor->setText(QStringLiteral("Monitor clipboard"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hot key
+
+void TMainForm::RegisterMonitorHotKey() {
+    const WrenVcl::TShortCut shortCut = hotMonitor->HotKey();
+    unsigned modifiers = 0;
+    if (shortCut & WrenVcl::scShift)
+        modifiers |= WrenPlatform::MOD_SHIFT;
+    if (shortCut & WrenVcl::scAlt)
+        modifiers |= WrenPlatform::MOD_ALT;
+    if (shortCut & WrenVcl::scCtrl)
+        modifiers |= WrenPlatform::MOD_CONTROL;
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    FHotMonitorID = hotKeys.GlobalAddAtom(u"hotStartMonitor");
+    hotKeys.RegisterHotKey(this, static_cast<int>(FHotMonitorID), modifiers, shortCut & 0xFFu);
+}
+
+void TMainForm::UnregisterMonitorHotKey() {
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    hotKeys.UnregisterHotKey(this, static_cast<int>(FHotMonitorID));
+    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotMonitorID));
+}
+
+void TMainForm::hotMonitorChange(QObject*) {
+    UnregisterMonitorHotKey();
+    RegisterMonitorHotKey();
+}
+
+} // namespace Snipcase

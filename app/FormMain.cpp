@@ -1,0 +1,374 @@
+// The main window: start-up and shut-down, window-level options (opacity, hints, tray), file
+// dropping and the menu commands.
+#include "FormMain.h"
+
+#include "CategoriesList.h"
+#include "CategoryButton.h"
+#include "CoolTrayIcon.h"
+#include "EventGuard.h"
+#include "HintSystem.h"
+#include "InternetLabel.h"
+#include "Platform.HotKey.h"
+#include "ProductAddresses.h"
+#include "UKITScan.h"
+#include "WrenCore.AppData.h"
+#include "WrenCore.Errors.h"
+#include "WrenCore.IO.h"
+#include "WrenCore.TextFile.h"
+#include "WrenVcl.Common.Clipboard.h"
+#include "WrenVcl.Common.ExeVersion.h"
+#include "WrenVcl.Common.ExecuteShell.h"
+#include "WrenVcl.Common.IO.h"
+#include "WrenVcl.Visual.CheckBox.h"
+#include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.PathEdit.h"
+#include "WrenVcl.Visual.RadioButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolTip>
+
+#include <filesystem>
+
+namespace Snipcase {
+
+using WrenCore::TAppDataCore;
+
+namespace {
+
+QString Q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool FileExists(const std::u16string& fileName) {
+    const auto path = WrenCore::ToSystemPath(fileName);
+    std::error_code error;
+    return path && !path->empty() && std::filesystem::exists(*path, error);
+}
+
+// Connects Signal of Sender to Handler, which receives Sender, guarded.
+template <class TSender, class TSignal>
+void Bind(TMainForm* Form, TSender* Sender, TSignal Signal, void (TMainForm::*Handler)(QObject*)) {
+    QObject::connect(Sender, Signal, Form,
+                     [Form, Sender, Handler] { Guarded([&] { (Form->*Handler)(Sender); }); });
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("  Snipcase - a clipboard monitor utility"));
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    setFont(font);
+    setMinimumSize(500, 550);
+    resize(645, 667);
+    SetAlphaBlend(true, 252);
+
+    CreateActions();
+    CreateMenu();
+    PageCtrl = new QTabWidget(this);
+    PageCtrl->setObjectName(QStringLiteral("PageCtrl"));
+    setCentralWidget(PageCtrl);
+    const auto addTab = [this](QWidget*& tab, const char* name, const char* caption) {
+        tab = new QWidget(PageCtrl);
+        tab->setObjectName(QString::fromLatin1(name));
+        PageCtrl->addTab(tab, QString::fromLatin1(caption));
+    };
+    addTab(tabMain, "tabMain", "Main");
+    addTab(tabCategories, "tabCategories", "Categories");
+    addTab(tabSettings, "tabSettings", "Settings");
+    addTab(tabAbout, "tabAbout", "About");
+    CreateMainTab();
+    CreateCategoriesTab();
+    CreateSettingsTab();
+    CreateAboutTab();
+    // On the first run the settings are what the user sees first.
+    PageCtrl->setCurrentWidget(tabSettings);
+
+    StatBar = statusBar();
+    StatBar->setObjectName(QStringLiteral("StatBar"));
+    StatBar->setSizeGripEnabled(true);
+    StatBar->setMinimumHeight(17);
+
+    CreateTrayIcon();
+    ApplicationEvents = new THintSystem(this);
+    ApplicationEvents->setObjectName(QStringLiteral("ApplicationEvents"));
+    // Until the window takes the hints over, they show as the application object set them up.
+    if (WrenCore::AppDataCore) {
+        ApplicationEvents->SetShowHints(WrenCore::AppDataCore->HintType() != WrenCore::htOff);
+        ApplicationEvents->SetHideTimeout(WrenCore::AppDataCore->HideHint());
+    }
+    ConnectHandlers();
+    FormCreate(this);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::ConnectHandlers() {
+    // Check boxes and the like run their handlers for every change of state, the program's own
+    // and the restoring of saved states included, as the platform's click events do.
+    Bind(this, actToggleMonitor, &QAction::triggered, &TMainForm::actToggleMonitorExecute);
+    Bind(this, actSave, &QAction::triggered, &TMainForm::actSaveExecute);
+    Bind(this, actSaveAs, &QAction::triggered, &TMainForm::actSaveAsExecute);
+    Bind(this, actClearText, &QAction::triggered, &TMainForm::actClearTextExecute);
+    Bind(this, actSortLines, &QAction::triggered, &TMainForm::actSortLinesExecute);
+    Bind(this, mnuExit, &QAction::triggered, &TMainForm::mnuExitClick);
+    Bind(this, mnuClearClipboard, &QAction::triggered, &TMainForm::mnuClearClipboardClick);
+    Bind(this, mnuProgramPage, &QAction::triggered, &TMainForm::mnuProgramPageClick);
+    Bind(this, mnuCompanyPage, &QAction::triggered, &TMainForm::mnuCompanyPageClick);
+    Bind(this, mnuManual, &QAction::triggered, &TMainForm::mnuManualClick);
+
+    Bind(this, btnApplyCateg, &QPushButton::clicked, &TMainForm::btnApplyCategClick);
+    Bind(this, mmoCategories, &QPlainTextEdit::textChanged, &TMainForm::mmoCategoriesChange);
+    Bind(this, btnCrashTest, &QPushButton::clicked, &TMainForm::btnCrashTestClick);
+    Bind(this, btnDesktopShortcut, &QPushButton::clicked, &TMainForm::btnDesktopShortcutClick);
+
+    Bind(this, chkDate, &QCheckBox::toggled, &TMainForm::DisableLineDuplicates);
+    Bind(this, chkWeakDupe, &QCheckBox::toggled, &TMainForm::DisableLineDuplicates);
+    Bind(this, chkAutoMonitor, &QCheckBox::toggled, &TMainForm::chkAutoMonitorClick);
+    Bind(this, chkAutoStartUp, &QCheckBox::toggled, &TMainForm::chkAutoStartUpClick);
+    Bind(this, chkTrim, &QCheckBox::toggled, &TMainForm::chkTrimClick);
+    Bind(this, hotMonitor, &WrenVcl::THotKey::changed, &TMainForm::hotMonitorChange);
+    Bind(this, spnOpacity, &QSpinBox::valueChanged, &TMainForm::spnOpacityChange);
+    Bind(this, spnHideHint, &QSpinBox::valueChanged, &TMainForm::spnHideHintChange);
+
+    ApplicationEvents->OnHint = [this](const QString& hint) {
+        Guarded([&] { ApplicationEventsHint(hint); });
+    };
+    TrayIcon->OnClick = [this](QObject* sender) { Guarded([&] { TrayIconClick(sender); }); };
+    // Logging out saves as closing does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        Guarded([this] {
+            if (!Released())
+                CloseQuery();
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void TMainForm::FormCreate(QObject*) {
+    QCoreApplication::setApplicationName(Q(TAppDataCore::AppName()));
+    setAcceptDrops(true);
+    Scanner = new TKITScanner(Panel2);
+    Scanner->setObjectName(QStringLiteral("Scanner"));
+    Scanner->SetAlign(alBottom);
+    Scanner->setVisible(true);
+}
+
+void TMainForm::FormPostInitialize() {
+    TWrenForm::FormPostInitialize();
+    WrenVcl::ForceDirectoriesMsg(CategoriesFolder());
+    PathBackup->SetPath(CategoriesFolder() + u" ClipboardItems backup.temp");
+    if (FileExists(CategoriesListFile()))
+        LoadCategoriesList(*mmoCategories, CategoriesListFile());
+    btnApplyCategClick(nullptr);
+    const std::vector<TCategoryButton*> buttons = CategoryButtons();
+    if (!buttons.empty())
+        SelectCategory(buttons.front());
+    if (FileExists(SeparatorFile()))
+        mmoSeparator->SetText(WrenCore::StringFromFile(SeparatorFile()));
+    RegisterMonitorHotKey();
+    UpdateMainCaption();
+    lblVersion->setText(QStringLiteral("Version: ") + Q(WrenVcl::GetVersionInfoV()));
+    inetHome->SetLink(ProductAboutHomePage);
+    const bool beta = TAppDataCore::BetaTesterMode();
+    btnCrashTest->setVisible(beta);
+    mmoTestBT->setVisible(beta);
+    THintSystem::SetHintColor(QColor(144, 192, 192));
+    THintSystem::SetHintPause(350);
+    show();
+    LayOutHiddenTabs();
+    if (WrenCore::AppDataCore && WrenCore::AppDataCore->RunningFirstTime()) {
+        if (isMinimized())
+            showNormal();
+        mmoClipboard->SetText(WelcomeText);
+        btnDesktopShortcutClick(nullptr);
+    }
+    INISaved = false;
+    FClipboardListener = std::make_unique<WrenVcl::TClipboardListener>(this);
+    chkAutoMonitorClick(nullptr);
+}
+
+void TMainForm::FormPreRelease() {
+    if (INISaved)
+        return;
+    INISaved = true;
+    actToggleMonitor->setEnabled(false);
+    actSaveExecute(this);
+    FClipboardListener.reset();
+    UnregisterMonitorHotKey();
+    WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
+    TWrenForm::FormPreRelease();
+}
+
+void TMainForm::LayOutHiddenTabs() {
+    // Qt lays out a page only when it is first shown; until then the splitter on the Main tab
+    // would report (and the settings file keep) a size it never had.
+    const int current = PageCtrl->currentIndex();
+    for (int page = 0; page < PageCtrl->count(); ++page)
+        PageCtrl->setCurrentIndex(page);
+    PageCtrl->setCurrentIndex(current);
+}
+
+void TMainForm::FormClose(WrenVcl::TCloseAction&) {}
+
+void TMainForm::FormDestroy() {}
+
+void TMainForm::UpdateMainCaption() {
+    setWindowTitle(Q(TAppDataCore::AppName() + u" " + WrenVcl::GetVersionInfoV()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window options
+
+void TMainForm::SetAlphaBlend(bool Value, int BlendValue) {
+    setWindowOpacity(Value ? std::clamp(BlendValue, 0, 255) / 255.0 : 1.0);
+}
+
+bool TMainForm::AlphaBlend() const {
+    return AlphaBlendValue() < 255;
+}
+
+int TMainForm::AlphaBlendValue() const {
+    return qRound(windowOpacity() * 255);
+}
+
+void TMainForm::spnOpacityChange(QObject*) {
+    SetAlphaBlend(spnOpacity->value() < 255, spnOpacity->value());
+}
+
+void TMainForm::spnHideHintChange(QObject*) {
+    ApplicationEvents->SetHideTimeout(spnHideHint->value());
+}
+
+void TMainForm::ApplicationEventsHint(const QString& Hint) {
+    ApplicationEvents->SetShowHints(!radHintsOff->isChecked());
+    if (radHintsStatBar->isChecked())
+        StatBar->showMessage(THintSystem::LongHint(Hint));
+}
+
+std::u16string TMainForm::StatusText() const {
+    return StatBar->currentMessage().toStdU16String();
+}
+
+void TMainForm::ApplicationEventsMinimize(QObject*) {
+    if (chkTrayIcon->isChecked())
+        TrayIcon->PutIconOnlyInTray();
+}
+
+void TMainForm::TrayIconClick(QObject*) {
+    TrayIcon->PutIconOnlyInTask();
+}
+
+void TMainForm::DisableLineDuplicates(QObject*) {
+    if (chkDate->isChecked())
+        chkWeakDupe->setChecked(true);
+}
+
+void TMainForm::chkAutoStartUpClick(QObject*) {}
+
+void TMainForm::btnDesktopShortcutClick(QObject*) {}
+
+void TMainForm::chkTrimClick(QObject*) {}
+
+// ---------------------------------------------------------------------------------------------
+// Menu commands
+
+void TMainForm::mnuExitClick(QObject*) {
+    close();
+}
+
+void TMainForm::mnuClearClipboardClick(QObject*) {
+    WrenVcl::EmptyClipboard();
+}
+
+void TMainForm::mnuManualClick(QObject*) {
+    WrenVcl::ExecuteURL(ProductHomePage);
+}
+
+void TMainForm::mnuCompanyPageClick(QObject*) {
+    WrenVcl::ExecuteURL(ProductHomePage);
+}
+
+void TMainForm::mnuProgramPageClick(QObject*) {
+    WrenVcl::ExecuteURL(ProductHomePage);
+}
+
+void TMainForm::btnCrashTestClick(QObject*) {
+    throw WrenCore::Exception(u"CrashMe: a test error, raised on purpose.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TMainForm::WMDropFiles(const std::vector<std::u16string>& Files) {
+    for (const std::u16string& file : Files) {
+        setWindowTitle(Q(file));
+        mmoClipboard->LoadFromFile(file);
+    }
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == WrenVcl::ClipboardDeferredEventType()) {
+        WMClipboardDeferred();
+        return true;
+    }
+    if (event->type() == WrenPlatform::THotKeyEvent::EventType()) {
+        if (static_cast<WrenPlatform::THotKeyEvent*>(event)->Id() ==
+            static_cast<int>(FHotMonitorID))
+            actToggleMonitor->trigger();
+        return true;
+    }
+    return TWrenForm::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grpAuto) {
+        if (event->type() == QEvent::Resize)
+            PlaceCategoryButtons();
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                 grpAuto->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            Guarded([this] { grpAutoClick(grpAuto); });
+    }
+    return TWrenForm::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    TWrenForm::changeEvent(event);
+    // Handled once the minimizing is complete: whoever minimized the window may still show it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized() && isVisible())
+                    Guarded([this] { ApplicationEventsMinimize(this); });
+            },
+            Qt::QueuedConnection);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took presses the default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && btnMonitor->isVisible() &&
+        btnMonitor->isEnabled()) {
+        btnMonitor->click();
+        return;
+    }
+    TWrenForm::keyPressEvent(event);
+}
+
+} // namespace Snipcase

@@ -1,0 +1,276 @@
+// TMainForm: the program's only main window. It captures every text copied to the clipboard
+// while monitoring is on and appends it as a line to the pad of the selected category, whose file
+// it rewrites after each capture.
+//
+// Its controls are public fields named as their object names, which are the names the settings
+// file and the translations know them by. The window follows the form base's life cycle:
+// created (FormCreate) -> control states restored from the settings file -> shown ->
+// FormPostInitialize (categories, separator, hot key, clipboard listener, automatic start of
+// monitoring) -> running -> FormPreRelease, once (pad and separator saved, listener and hot key
+// removed) -> control states saved -> destroyed.
+#pragma once
+
+#include "WrenCore.CapturePipeline.h"
+#include "WrenCore.CaptureWindow.h"
+#include "WrenVcl.Visual.AppDataForm.h"
+#include "WrenVcl.Visual.HotKey.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+
+namespace WrenVcl {
+class TClipboardListener;
+class TInternetLabel;
+class TTesselCheckBox;
+class TTesselMemo;
+class TTesselPathEdit;
+class TTesselRadioButton;
+} // namespace WrenVcl
+
+namespace Snipcase {
+
+class TCategoryButton;
+class TCoolTrayIcon;
+class THintSystem;
+class TKITScanner;
+
+// What the pad shows on the first run, until monitoring starts.
+inline constexpr std::u16string_view WelcomeText =
+    u"Welcome to Snipcase!\r\nPress \"Monitor clipboard\" to start collecting text.";
+
+class TMainForm : public WrenVcl::TWrenForm, public WrenCore::ICaptureWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- Capture (the pipeline over this window) ---
+    void ColectClipboardData(std::u16string_view NewEntry);
+    std::int32_t TotalCollectedItems() const { return FCapture.TotalCollectedItems(); }
+
+    // --- Categories and pad files ---
+    std::u16string CategoriesFolder() const;
+    std::u16string CategoriesListFile() const;
+    // The separator file in the application data folder.
+    static std::u16string SeparatorFile();
+    TCategoryButton* GetPressedButton() const;
+    // The file of the pressed category button; fails its assertion "No category selected!".
+    std::u16string CurrentCategoryFile() const;
+    void SelectCategory(TCategoryButton* Button);
+    // The category buttons, top to bottom.
+    std::vector<TCategoryButton*> CategoryButtons() const;
+
+    // --- Monitoring ---
+    bool Monitoring() const;
+    void StartMonitoring();
+    void StopMonitoring();
+    void RegisterMonitorHotKey();
+    void UnregisterMonitorHotKey();
+    std::uint32_t HotMonitorID() const { return FHotMonitorID; }
+
+    // --- Life cycle ---
+    void FormPostInitialize() override;
+    void FormPreRelease() override;
+    void UpdateMainCaption();
+
+    // --- Window options ---
+    // Opacity as the platform's alpha blending: on exactly below 255, with this value (whoever
+    // set the window's opacity).
+    bool AlphaBlend() const;
+    int AlphaBlendValue() const;
+    void SetAlphaBlend(bool Value, int BlendValue);
+    std::u16string StatusText() const;
+
+    // --- Handlers (bound to the controls' events; callable with no sender) ---
+    void btnApplyCategClick(QObject* Sender);
+    void OnSelectCategory(QObject* Sender);
+    void actSaveExecute(QObject* Sender);
+    void actSaveAsExecute(QObject* Sender);
+    void actSortLinesExecute(QObject* Sender);
+    void actClearTextExecute(QObject* Sender);
+    void actToggleMonitorExecute(QObject* Sender);
+    void mmoCategoriesChange(QObject* Sender);
+    void grpAutoClick(QObject* Sender);
+    void hotMonitorChange(QObject* Sender);
+    void chkAutoMonitorClick(QObject* Sender);
+    void DisableLineDuplicates(QObject* Sender);
+    void spnOpacityChange(QObject* Sender);
+    void spnHideHintChange(QObject* Sender);
+    void ApplicationEventsHint(const QString& Hint);
+    void ApplicationEventsMinimize(QObject* Sender);
+    void TrayIconClick(QObject* Sender);
+    void mnuExitClick(QObject* Sender);
+    void mnuClearClipboardClick(QObject* Sender);
+    void mnuManualClick(QObject* Sender);
+    void mnuCompanyPageClick(QObject* Sender);
+    void mnuProgramPageClick(QObject* Sender);
+    void btnCrashTestClick(QObject* Sender);
+    void chkAutoStartUpClick(QObject* Sender);
+    void btnDesktopShortcutClick(QObject* Sender);
+    void chkTrimClick(QObject* Sender);
+
+    // --- Controls ---
+    QTabWidget* PageCtrl;
+    QWidget* tabMain;
+    QWidget* tabCategories;
+    QWidget* tabSettings;
+    QWidget* tabAbout;
+    QStatusBar* StatBar;
+
+    QSplitter* SplitterLeft;
+    QFrame* pnlLeft;
+    QFrame* Panel2;
+    QPushButton* btnMonitor;
+    QPushButton* ButtonCLEAR;
+    QPushButton* btnSave;
+    QPushButton* btnSaveAs;
+    QPushButton* btnSort;
+    QScrollArea* scrlCategories;
+    QGroupBox* grpAuto;
+    WrenVcl::TTesselMemo* mmoTestBT;
+    QGroupBox* grpPad;
+    WrenVcl::TTesselMemo* mmoClipboard;
+
+    QLabel* Label2;
+    QGroupBox* grpAutoList;
+    WrenVcl::TTesselMemo* mmoCategories;
+    QPushButton* btnApplyCateg;
+
+    QFrame* pnlSettings;
+    QGroupBox* grpClipboard;
+    WrenVcl::TTesselCheckBox* chkAutoMonitor;
+    WrenVcl::TTesselCheckBox* chkMonitorWarn;
+    WrenVcl::TTesselCheckBox* chkTrim;
+    WrenVcl::TTesselCheckBox* chkDate;
+    WrenVcl::TTesselCheckBox* chkClearClpbrd;
+    WrenVcl::TTesselCheckBox* chkClearOnStart;
+    QLabel* lblHotKey;
+    WrenVcl::THotKey* hotMonitor;
+    QGroupBox* grpDuplicate;
+    WrenVcl::TTesselCheckBox* chkWeakDupe;
+    QLabel* lblDuplicate;
+    WrenVcl::TTesselCheckBox* chkNoDuplicate;
+    WrenVcl::TTesselCheckBox* chkDuplicateBip;
+    QGroupBox* grpSystem;
+    QPushButton* btnDesktopShortcut;
+    WrenVcl::TTesselCheckBox* chkAutoStartUp;
+    WrenVcl::TTesselCheckBox* chkTrayIcon;
+    QLabel* lblOpacity;
+    QSpinBox* spnOpacity;
+    QGroupBox* grpSeparator;
+    WrenVcl::TTesselMemo* mmoSeparator;
+    QGroupBox* grpHelp;
+    WrenVcl::TTesselRadioButton* radHintsOff;
+    WrenVcl::TTesselRadioButton* radHintsTooltips;
+    WrenVcl::TTesselRadioButton* radHintsStatBar;
+    QLabel* lblHintHide;
+    QSpinBox* spnHideHint;
+    QGroupBox* grpBackup;
+    WrenVcl::TTesselCheckBox* chkBackup;
+    WrenVcl::TTesselPathEdit* PathBackup;
+
+    QLabel* lblDescript;
+    QFrame* pnlAbout;
+    QLabel* imgAbout;
+    WrenVcl::TInternetLabel* inetHome;
+    QLabel* lblVersion;
+    QPushButton* btnCrashTest;
+
+    QMenu* mnuFile;
+    QAction* mnuExit;
+    QMenu* mnuPad;
+    QAction* mnuSave;
+    QAction* mnuSaveAs;
+    QAction* mnuClearText;
+    QAction* mnuSortLines;
+    QMenu* mnuClipboard;
+    QAction* mnuMonitor;
+    QAction* mnuClearClipboard;
+    QMenu* mnuHelp;
+    QAction* mnuProgramPage;
+    QAction* mnuCompanyPage;
+    QAction* mnuManual;
+
+    QAction* actToggleMonitor;
+    QAction* actSaveAs;
+    QAction* actSave;
+    QAction* actClearText;
+    QAction* actSortLines;
+
+    TCoolTrayIcon* TrayIcon;
+    THintSystem* ApplicationEvents;
+    TKITScanner* Scanner = nullptr;
+
+protected:
+    // --- The pipeline's view of the window ---
+    bool chkTrimChecked() const override;
+    bool chkWeakDupeChecked() const override;
+    bool chkNoDuplicateChecked() const override;
+    bool chkDuplicateBipChecked() const override;
+    bool chkDateChecked() const override;
+    bool chkClearClpbrdChecked() const override;
+    std::u16string SeparatorText() const override;
+    int PadLineCount() const override;
+    std::u16string_view PadLine(int index) const override;
+    std::u16string_view PadText() const override;
+    void PadAddLine(std::u16string_view line) override;
+    void SetStatusText(std::u16string_view text) override;
+    void ErrorBeep() override;
+    void EmptyClipboard() override;
+    void actSaveExecute() override;
+
+    void FormCreate(QObject* Sender);
+    void FormClose(WrenVcl::TCloseAction& Action) override;
+    void FormDestroy() override;
+    void WMDropFiles(const std::vector<std::u16string>& Files) override;
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Building the window, one part each.
+    void CreateActions();
+    void CreateMenu();
+    void CreateMainTab();
+    void CreateCategoriesTab();
+    void CreateSettingsTab();
+    void CreateAboutTab();
+    void CreateTrayIcon();
+    void ConnectHandlers();
+    void LayOutHiddenTabs();
+
+    // The deferred clipboard change: read, capture or warn, back up.
+    void WMClipboardDeferred();
+    // The current clipboard text, unless its owner marks it as secret.
+    bool ReadUnmarkedClipboardText(std::u16string& Text);
+    void PlaceCategoryButtons();
+    void DeleteCategoryButtons();
+    void SetPressedButton(TCategoryButton* Button);
+
+    WrenCore::TCapturePipeline FCapture{*this};
+    std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;
+    std::uint32_t FHotMonitorID = 0;
+    bool INISaved = false;
+};
+
+} // namespace Snipcase

@@ -1,0 +1,12 @@
+// The program entry: the application object, its main window, the event loop. The program reads
+// no command-line parameters.
+#include "CloseOnSignal.h"
+#include "FormMain.h"
+#include "WrenVcl.Visual.AppData.h"
+
+int main() {
+    WrenVcl::TAppData app(u"Wren Snipcase");
+    auto* mainForm = app.CreateMainForm<Snipcase::TMainForm>();
+    Snipcase::CloseOnTerminationSignals(mainForm);
+    return app.Run();
+}

@@ -1,0 +1,156 @@
+// Monitoring and capture: clipboard changes into the selected category's file, the warning beep
+// and the backup while monitoring is off, secret contents, the hot key.
+#include "CategoryButton.h"
+#include "WrenCore.LogTypes.h"
+#include "WrenVcl.Visual.CheckBox.h"
+#include "WrenVcl.Visual.HotKey.h"
+#include "WrenVcl.Visual.Memo.h"
+#include "support_MainFormTest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace {
+
+using WrenPlatform::RToneEvent;
+
+class MainFormCaptureTest : public WrenTest::MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        Clipboard.CopyText(u"first");
+        StartForm();
+        ASSERT_TRUE(Form->Monitoring());
+    }
+    std::string BackupPath() const { return CategoryPath(" ClipboardItems backup.temp"); }
+    void PressHotKey(unsigned modifiers, unsigned key) {
+        HotKeys.Press(modifiers, key);
+        QCoreApplication::sendPostedEvents(Form);
+    }
+};
+
+TEST_F(MainFormCaptureTest, EveryCopyLandsInTheSelectedCategoryFile) {
+    Copy(u"second");
+    Copy(u"  third \r\n");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(Form->StatusText(), u"Collected items: 3");
+
+    // A duplicate (letters compared without case) is skipped with the error signal.
+    Tones.Events.clear();
+    Copy(u"SECOND");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(Form->StatusText(), u"Duplicate item: SECOND");
+    EXPECT_EQ(Tones.Events, (std::vector<RToneEvent>{{700, 50}, {0, 5}, {400, 110}}));
+
+    // Another category: its file is loaded and receives the next captures.
+    Form->CategoryButtons()[1]->click();
+    Copy(u"elsewhere");
+    EXPECT_EQ(ReadCategory("Category 2.txt"), "[Category 2]\r\nelsewhere\r\n");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(Form->TotalCollectedItems(), 4);
+}
+
+TEST_F(MainFormCaptureTest, WhileOffACopyBeepsAndReachesOnlyTheBackup) {
+    Form->actToggleMonitor->trigger();
+    ASSERT_FALSE(Form->Monitoring());
+    EXPECT_EQ(Form->actToggleMonitor->text(), QStringLiteral("Monitor clipboard"));
+    Form->chkBackup->setChecked(true);
+    Tones.Events.clear();
+
+    Copy(u"one");
+    Copy(u" two ");
+    Clipboard.CopyFormats({{"image/png", "\x89PNG"}});
+    DeliverClipboardEvents();
+
+    EXPECT_EQ(Tones.Events, (std::vector<RToneEvent>{{400, 30}, {400, 30}}));
+    EXPECT_EQ(ReadBytes(BackupPath()), "\r\none\r\n two ");
+    struct stat info {};
+    ASSERT_EQ(::stat(BackupPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the backup holds everything the user copied";
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\n");
+
+    // Starting again captures what the clipboard holds now.
+    Clipboard.CopyText(u"now");
+    Form->btnMonitor->click();
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_EQ(Form->actToggleMonitor->text(), QStringLiteral("Stop monitoring"));
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\nnow\r\n");
+}
+
+struct SecretCase {
+    const char* name;
+    std::map<std::string, std::string> formats;
+    bool secret;
+};
+
+TEST_F(MainFormCaptureTest, TextMarkedSecretIsNeitherCapturedNorBackedUpNorBeepedFor) {
+    const SecretCase cases[] = {
+        {"password manager",
+         {{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}},
+         true},
+        {"concealed",
+         {{"text/plain", "hunter3"}, {"application/x-nspasteboard-concealed-type", ""}},
+         true},
+        {"another hint value",
+         {{"text/plain", "public"}, {"x-kde-passwordManagerHint", "other"}},
+         false},
+    };
+    Form->chkBackup->setChecked(true);
+    for (bool monitoring : {true, false}) {
+        if (Form->Monitoring() != monitoring)
+            Form->actToggleMonitor->trigger();
+        for (const SecretCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (monitoring ? ", monitoring" : ", not monitoring"));
+            const std::string pad = ReadCategory("Main category.txt");
+            const std::string backup = Exists(BackupPath()) ? ReadBytes(BackupPath()) : "";
+            Tones.Events.clear();
+            Clipboard.CopyFormats(c.formats);
+            DeliverClipboardEvents();
+            const std::string text = c.formats.at("text/plain");
+            if (c.secret) {
+                EXPECT_EQ(ReadCategory("Main category.txt"), pad);
+                EXPECT_EQ(Exists(BackupPath()) ? ReadBytes(BackupPath()) : "", backup);
+                EXPECT_TRUE(Tones.Events.empty());
+            } else {
+                EXPECT_EQ(ReadBytes(BackupPath()), backup + "\r\n" + text);
+                if (monitoring) {
+                    EXPECT_EQ(ReadCategory("Main category.txt"), pad + text + "\r\n");
+                }
+            }
+        }
+    }
+    const auto verbose = LogLines(WrenCore::lvVerbose);
+    EXPECT_EQ(
+        std::count(verbose.begin(), verbose.end(), u"Skipped a clipboard text marked as secret."),
+        4);
+}
+
+TEST_F(MainFormCaptureTest, TheHotKeyTogglesUntilTheWindowIsReleased) {
+    PressHotKey(WrenPlatform::MOD_CONTROL, WrenPlatform::VK_F9);
+    EXPECT_FALSE(Form->Monitoring());
+    PressHotKey(WrenPlatform::MOD_CONTROL, WrenPlatform::VK_F9);
+    EXPECT_TRUE(Form->Monitoring());
+
+    // A new combination replaces the old one at once.
+    Form->hotMonitor->SetHotKey(WrenVcl::scAlt | WrenVcl::scShift | 'M');
+    EXPECT_FALSE(HotKeys.Press(WrenPlatform::MOD_CONTROL, WrenPlatform::VK_F9));
+    PressHotKey(WrenPlatform::MOD_ALT | WrenPlatform::MOD_SHIFT, 'M');
+    EXPECT_FALSE(Form->Monitoring());
+
+    ASSERT_TRUE(Form->CloseQuery());
+    EXPECT_TRUE(HotKeys.Grabbed.empty());
+    EXPECT_FALSE(Form->actToggleMonitor->isEnabled());
+    Form->actToggleMonitor->trigger();
+    EXPECT_FALSE(Form->Monitoring());
+}
+
+} // namespace

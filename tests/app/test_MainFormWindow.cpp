@@ -1,0 +1,170 @@
+// Window-level behaviour: the date option and global duplicates, opacity, hints, the tray,
+// closing twice, dropping files.
+#include "CoolTrayIcon.h"
+#include "HintSystem.h"
+#include "WrenVcl.Visual.CheckBox.h"
+#include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.RadioButton.h"
+#include "support_MainFormTest.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using WrenTest::Q;
+
+class MainFormWindowTest : public WrenTest::MainFormTest {
+protected:
+    void Start() {
+        Clipboard.CopyText(u"first");
+        StartForm();
+    }
+    void Minimize() {
+        Form->showMinimized();
+        QCoreApplication::processEvents();
+    }
+    void Hover(QWidget* control) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(control, &enter);
+    }
+};
+
+TEST_F(MainFormWindowTest, TheDateOptionKeepsGlobalDuplicateSearchOn) {
+    Start();
+    Form->chkDate->setChecked(true);
+    EXPECT_TRUE(Form->chkWeakDupe->isChecked());
+    Form->chkWeakDupe->setChecked(false);
+    EXPECT_TRUE(Form->chkWeakDupe->isChecked());
+    Form->chkDate->setChecked(false);
+    Form->chkWeakDupe->setChecked(false);
+    EXPECT_FALSE(Form->chkWeakDupe->isChecked());
+
+    // Restoring a ticked date option from the settings file ticks global search as well.
+    CloseForm();
+    WriteBytes(WrenCore::Utf16ToUtf8(WrenCore::TAppDataCore::IniFile()),
+               "[MainForm]\r\nchkDate=1\r\nchkWeakDupe=0\r\n");
+    RestartCore();
+    StartForm();
+    EXPECT_TRUE(Form->chkDate->isChecked());
+    EXPECT_TRUE(Form->chkWeakDupe->isChecked());
+}
+
+TEST_F(MainFormWindowTest, OpacityBlendsBelow255) {
+    Start();
+    Form->spnOpacity->setValue(255);
+    EXPECT_FALSE(Form->AlphaBlend());
+    EXPECT_EQ(Form->windowOpacity(), 1.0);
+    Form->spnOpacity->setValue(254);
+    EXPECT_TRUE(Form->AlphaBlend());
+    EXPECT_EQ(Form->AlphaBlendValue(), 254);
+    EXPECT_LT(Form->windowOpacity(), 1.0);
+}
+
+TEST_F(MainFormWindowTest, HintsFollowTheHelpChoice) {
+    Start();
+    Hover(Form->chkTrim);
+    EXPECT_EQ(Form->StatusText(), u"Trim empty spaces at the ends of the collected text.");
+    // A control without a hint of its own shows the hint around it.
+    Hover(Form->spnHideHint);
+    EXPECT_EQ(Q(Form->StatusText()), Form->lblHintHide->toolTip());
+    EXPECT_TRUE(Form->ApplicationEvents->ShowHints());
+
+    Form->radHintsOff->setChecked(true);
+    Hover(Form->chkDate);
+    EXPECT_EQ(Q(Form->StatusText()), Form->lblHintHide->toolTip()) << "the status line stays";
+    EXPECT_FALSE(Form->ApplicationEvents->ShowHints());
+
+    Form->radHintsTooltips->setChecked(true);
+    Hover(Form->chkTrim);
+    EXPECT_TRUE(Form->ApplicationEvents->ShowHints());
+    EXPECT_EQ(Q(Form->StatusText()), Form->lblHintHide->toolTip());
+
+    Form->spnHideHint->setValue(900);
+    EXPECT_EQ(Form->ApplicationEvents->HideTimeout(), 900);
+}
+
+TEST_F(MainFormWindowTest, MinimizingGoesToTheTrayOnlyWhenThereIsOne) {
+    Start();
+    Form->TrayIcon->SystemTrayAvailable = [] { return false; };
+    Minimize();
+    EXPECT_TRUE(Form->isVisible()) << "without a notification area the window stays reachable";
+    EXPECT_FALSE(Form->TrayIcon->IconVisible());
+
+    Form->showNormal();
+    Form->TrayIcon->SystemTrayAvailable = [] { return true; };
+    Minimize();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Form->TrayIcon->IconVisible());
+    Form->TrayIconClick(Form->TrayIcon);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Form->isMinimized());
+    EXPECT_FALSE(Form->TrayIcon->IconVisible());
+
+    Form->chkTrayIcon->setChecked(false);
+    Minimize();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Form->TrayIcon->IconVisible());
+}
+
+TEST_F(MainFormWindowTest, TheTrayIconCyclesOnlyWhileMonitoring) {
+    Start();
+    EXPECT_TRUE(Form->TrayIcon->CycleIcons());
+    EXPECT_EQ(Form->TrayIcon->CycleInterval(), 120);
+    Form->actToggleMonitor->trigger();
+    EXPECT_FALSE(Form->TrayIcon->CycleIcons());
+    const int shown = Form->TrayIcon->IconIndex();
+    QTest::qWait(300);
+    EXPECT_EQ(Form->TrayIcon->IconIndex(), shown);
+    Form->actToggleMonitor->trigger();
+    EXPECT_TRUE(Form->TrayIcon->CycleIcons());
+    EXPECT_EQ(Form->TrayIcon->IconIndex(), 0);
+}
+
+TEST_F(MainFormWindowTest, ClosingTwiceSavesOnce) {
+    Start();
+    Form->mmoClipboard->SetText(u"pad");
+    Form->mmoSeparator->SetText(u"--");
+    ASSERT_TRUE(Form->CloseQuery());
+    EXPECT_EQ(ReadCategory("Main category.txt"), "pad");
+    const std::string separator = Path("home/.config/Wren Snipcase/Separator.data");
+    EXPECT_EQ(ReadBytes(separator), "--");
+    EXPECT_EQ(Clipboard.HandlerCount(), 0u) << "the listener is gone";
+
+    Form->mmoClipboard->SetText(u"changed");
+    Form->mmoSeparator->SetText(u"changed");
+    CloseForm();
+    EXPECT_EQ(ReadCategory("Main category.txt"), "pad");
+    EXPECT_EQ(ReadBytes(separator), "--");
+    EXPECT_TRUE(Frame.Errors.empty());
+}
+
+TEST_F(MainFormWindowTest, DroppingTwoFilesLeavesTheSecondInThePad) {
+    Start();
+    WriteBytes(Path("drop/a.txt"), "A1");
+    WriteBytes(Path("drop/b.txt"), "B2");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Path("drop/a.txt"))),
+                  QUrl::fromLocalFile(QString::fromStdString(Path("drop/b.txt")))});
+    // Qt delivers a drop to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << Form->acceptDrops();
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form, &drop);
+
+    EXPECT_EQ(Form->mmoClipboard->Text(), u"B2");
+    EXPECT_EQ(Form->windowTitle(), QString::fromStdString(Path("drop/b.txt")));
+    Copy(u"new");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "B2\r\nnew");
+}
+
+} // namespace
