@@ -11,6 +11,7 @@
 #include "Platform.HotKey.h"
 #include "ProductAddresses.h"
 #include "UKITScan.h"
+#include "WindowOpacityX11.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -236,6 +237,8 @@ void TMainForm::UpdateMainCaption() {
 
 void TMainForm::SetAlphaBlend(bool Value, int BlendValue) {
     setWindowOpacity(Value ? std::clamp(BlendValue, 0, 255) / 255.0 : 1.0);
+    if (windowOpacity() >= 1.0)
+        RemoveOpacityProperty(this);
 }
 
 bool TMainForm::AlphaBlend() const {
