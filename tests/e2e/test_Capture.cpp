@@ -1,0 +1,124 @@
+// Texts copied by other programs, as they reach the category files and the backup file.
+#include "support_Snipcase.h"
+
+#include <thread>
+
+using namespace E2E;
+
+namespace {
+
+using Capture = TSnipcaseTest;
+
+constexpr const char* Bom = "\xEF\xBB\xBF";
+
+// Ten megabytes of printable lines.
+std::string LargeText() {
+    const std::string line =
+        "0123456789 the quick brown fox jumps over the lazy dog ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+    std::string text;
+    text.reserve(10u << 20);
+    while (text.size() + line.size() <= (10u << 20))
+        text += line;
+    text.append(line, 0, (10u << 20) - text.size());
+    return text;
+}
+
+TEST_F(Capture, CopiesLandInTheSelectedCategoryAsTheRulesSay) {
+    // An empty clipboard at the start of monitoring gives an empty entry.
+    std::string pad = "\r\n";
+    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == pad; });
+    const std::string file = CategoryFile("Main category");
+
+    Copy("plain ASCII text");
+    pad += "plain ASCII text\r\n";
+    ExpectFileBecomes(file, pad, "ASCII text");
+
+    Copy(" \t padded with blanks  \n");
+    pad += "padded with blanks\r\n";
+    ExpectFileBecomes(file, pad, "trimmed text");
+
+    // From the first text beyond ASCII on, the file begins with a byte-order mark.
+    Copy("Grüße, café ✓ 日本語");
+    pad += "Grüße, café ✓ 日本語\r\n";
+    ExpectFileBecomes(file, Bom + pad, "accented UTF-8 text");
+
+    Copy("first line\nsecond line\n");
+    pad += "first line\r\nsecond line\r\n";
+    ExpectFileBecomes(file, Bom + pad, "multi-line text");
+
+    // The same text again: one with a line break never equals a line of the pad, so it is added
+    // again.
+    Copy("first line\nsecond line\n");
+    pad += "first line\r\nsecond line\r\n";
+    ExpectFileBecomes(file, Bom + pad, "the multi-line text again");
+
+    // A text equal to a line of the pad but for the case of its letters is a duplicate: left
+    // out. The next copy shows that it has been handled (should both notifications read the
+    // newer text, the second read is a duplicate in its turn).
+    Copy("PLAIN ascii TEXT");
+    Copy("after the duplicate");
+    pad += "after the duplicate\r\n";
+    ExpectFileBecomes(file, Bom + pad, "duplicate left out");
+
+    const std::string large = LargeText();
+    Copy(large);
+    pad += WithCrLf(large) + "\r\n";
+    ExpectFileBecomes(file, Bom + pad, "10 MB text", 180s);
+
+    QuitProgram(TQuit::TermSignal);
+    EXPECT_EQ(ReadFile(file), Bom + pad) << "the exit saves the same pad";
+}
+
+TEST_F(Capture, HotKeyTogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets) {
+    WriteIni("[MainForm]\r\nchkBackup=1\r\n");
+    // Not the first run: the pad holds the category's file, and the empty clipboard gives an
+    // empty entry.
+    std::string pad = "[Main category]\r\n\r\n";
+    const std::string file = CategoryFile("Main category");
+    StartProgram([&] { return ReadFile(file) == pad; });
+    std::string backup;
+
+    Copy("copied while on");
+    pad += "copied while on\r\n";
+    backup += "\r\ncopied while on";
+    ExpectFileBecomes(file, pad, "capture while monitoring");
+    ExpectFileBecomes(BackupFile(), backup, "backup while monitoring");
+
+    // A password manager's copy: nowhere, not even in the backup.
+    Background({SNIPCASE_SECRET_OWNER, "p4ssw0rd-not-for-the-pad"}, "ready");
+    // Should the program read the clipboard for the secret's notification only after the next
+    // copy, it would read that copy twice and back it up twice: the pause lets it take the
+    // secret's notification first.
+    std::this_thread::sleep_for(2s);
+    Copy("copied after the secret");
+    pad += "copied after the secret\r\n";
+    backup += "\r\ncopied after the secret";
+    ExpectFileBecomes(file, pad, "capture after a secret");
+    ExpectFileBecomes(BackupFile(), backup, "backup after a secret");
+
+    Keys({"ctrl+F9"});
+    // The key and the next copy reach the program in this order through the X server; the pause
+    // only keeps the test clear of the key's handling.
+    std::this_thread::sleep_for(1s);
+    Copy("copied while off");
+    backup += "\r\ncopied while off";
+    ExpectFileBecomes(BackupFile(), backup, "backup while not monitoring");
+    EXPECT_EQ(ReadFile(file), pad) << "nothing is captured while monitoring is off";
+
+    // Starting again captures what the clipboard holds; the backup has it already.
+    Keys({"ctrl+F9"});
+    pad += "copied while off\r\n";
+    ExpectFileBecomes(file, pad, "capture at the start of monitoring");
+
+    Copy("copied when on again");
+    pad += "copied when on again\r\n";
+    backup += "\r\ncopied when on again";
+    ExpectFileBecomes(file, pad, "capture when on again");
+    ExpectFileBecomes(BackupFile(), backup, "backup when on again");
+
+    QuitProgram(TQuit::FileExit);
+    EXPECT_EQ(ReadFile(file), pad);
+    EXPECT_EQ(ReadFile(BackupFile()), backup);
+}
+
+} // namespace

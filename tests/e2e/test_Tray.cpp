@@ -1,0 +1,89 @@
+// Minimising, with and without a notification area on the desktop. Xvfb runs no window manager,
+// so the iconify agent stands in for the part of one that minimises windows.
+#include "support_Snipcase.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+using namespace E2E;
+
+namespace {
+
+class Minimising : public TSnipcaseTest {
+protected:
+    void SetUp() override {
+        TSnipcaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Background({SNIPCASE_ICONIFY_AGENT}, "ready");
+    }
+
+    // The program's visible windows other than its main window: its tray icon, docked.
+    std::vector<std::string> TrayIconWindows() {
+        const std::string ids =
+            RunToEnd({"xdotool", "search", "--onlyvisible", "--class", "snipcase"}, Environment(),
+                     Scratch)
+                .Output;
+        std::istringstream in(ids);
+        std::vector<std::string> windows;
+        for (std::string id; in >> id;)
+            if (id != MainWindow)
+                windows.push_back(id);
+        return windows;
+    }
+
+    void Minimise() { Client({"xdotool", "windowminimize", MainWindow}); }
+};
+
+TEST_F(Minimising, HidesTheWindowInTheNotificationAreaAndAClickOnTheIconBringsItBack) {
+    if (!InPath("trayer"))
+        GTEST_SKIP() << "trayer is not installed";
+    Background({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                "32", "--transparent", "false"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return !RunToEnd({"xdotool", "search", "--class", "trayer"}, Environment(), Scratch)
+                    .Output.empty();
+    }));
+    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    EXPECT_TRUE(TrayIconWindows().empty()) << "no icon before minimising";
+
+    Minimise();
+    std::vector<std::string> icons;
+    ASSERT_TRUE(WaitUntil([&] {
+        icons = TrayIconWindows();
+        return !icons.empty() && WmState(MainWindow) == "Withdrawn";
+    })) << "window: "
+        << MapState(MainWindow) << " " << WmState(MainWindow);
+    EXPECT_EQ(MapState(MainWindow), "IsUnMapped");
+
+    // A click on the icon, where trayer shows it.
+    std::istringstream shell(Client({"xdotool", "getwindowgeometry", "--shell", icons[0]}));
+    std::map<std::string, int> geometry; // X, Y, WIDTH, HEIGHT
+    for (std::string line; std::getline(shell, line);)
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            geometry[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    ASSERT_GT(geometry["WIDTH"], 0);
+    Client({"xdotool", "mousemove", std::to_string(geometry["X"] + geometry["WIDTH"] / 2),
+            std::to_string(geometry["Y"] + geometry["HEIGHT"] / 2), "click", "1"});
+    EXPECT_TRUE(WaitUntil([&] {
+        return MapState(MainWindow) == "IsViewable" && TrayIconWindows().empty();
+    })) << MapState(MainWindow);
+    EXPECT_EQ(WmState(MainWindow), "Normal");
+    QuitProgram(TQuit::FileExit);
+}
+
+TEST_F(Minimising, WithoutANotificationAreaTheWindowStaysMinimised) {
+    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    Minimise();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == "Iconic"; }));
+    // A copy handled after the minimising shows that the program has had its say about it.
+    Copy("copied while minimised");
+    ExpectFileBecomes(CategoryFile("Main category"), "\r\ncopied while minimised\r\n",
+                      "capture while minimised");
+    EXPECT_EQ(WmState(MainWindow), "Iconic") << "not withdrawn from the taskbar";
+    EXPECT_TRUE(TrayIconWindows().empty());
+    QuitProgram(TQuit::TermSignal);
+}
+
+} // namespace
