@@ -24,16 +24,15 @@ std::optional<std::u16string> RunFileDialog(const WrenPlatform::RFileDialogReque
     return WrenPlatform::FileDialogService().Get().Run(request);
 }
 
-// Where a dialog for FileName starts: the folder itself, else the folder of the file.
-std::u16string StartFolderFor(const std::u16string& fileName) {
-    if (fileName.empty())
-        return {};
-    if (WrenCore::FolderExists(fileName))
-        return fileName;
-    return WrenCore::ExtractFolder(fileName, true);
-}
-
 } // namespace
+
+std::u16string StartFolderFor(const std::u16string& FileName) {
+    if (FileName.empty())
+        return {};
+    if (WrenCore::FolderExists(FileName))
+        return FileName;
+    return WrenCore::ExtractFolder(FileName, true);
+}
 
 int ShowMsgBox(std::u16string_view Text, std::u16string_view Caption, int Flags) {
     if (Text.empty())

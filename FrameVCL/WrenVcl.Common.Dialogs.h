@@ -51,6 +51,10 @@ int ShowWarningBox(std::u16string_view Text, std::u16string_view Caption = {});
 bool PromptForFileName(std::u16string& FileName, bool SaveDialog, std::u16string_view Filter,
                        std::u16string_view DefaultExt, std::u16string_view Title,
                        std::u16string_view InitialDir);
+// The folder a file dialog for FileName starts in: FileName itself when it is a folder, else its
+// folder; empty when it names none.
+std::u16string StartFolderFor(const std::u16string& FileName);
+
 // Start in the folder of FileName (FileName itself when it is a folder).
 bool PromptToSaveFile(std::u16string& FileName, std::u16string_view Filter,
                       std::u16string_view DefaultExt, std::u16string_view Title);

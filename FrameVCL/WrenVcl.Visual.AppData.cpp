@@ -44,16 +44,6 @@ std::unique_ptr<TWrenApplication> MakeApplicationIfNone() {
     return std::make_unique<TWrenApplication>(ApplicationArgc, ApplicationArgv);
 }
 
-// The folder a file dialog for FileName starts in: FileName itself when it is a folder, else its
-// folder; empty when it names none.
-std::u16string StartFolderFor(const std::u16string& FileName) {
-    if (FileName.empty())
-        return {};
-    if (WrenCore::FolderExists(FileName))
-        return FileName;
-    return WrenCore::ExtractFolder(FileName, true);
-}
-
 std::u16string RunningExecutable() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
