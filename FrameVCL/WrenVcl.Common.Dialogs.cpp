@@ -12,7 +12,7 @@ namespace WrenVcl {
 namespace {
 
 std::u16string BoxCaption(std::u16string_view caption) {
-    std::u16string result = QGuiApplication::applicationDisplayName().toStdU16String();
+    std::u16string result = QGuiApplication::applicationName().toStdU16String();
     if (!caption.empty()) {
         result += u" - ";
         result += caption;

@@ -110,8 +110,9 @@ TAppData::TAppData(const std::u16string& aAppName, const std::u16string& WindowC
         // Closing the main form ends the program (see TMainFormWatch), not closing the last
         // window: the log window may be the last one open while the main form sits in the tray.
         QApplication::setQuitOnLastWindowClosed(false);
+        // Only the name, not a display name: Qt appends a display name to every window title
+        // on X11, and the captions already say which program they belong to.
         QGuiApplication::setApplicationName(QString::fromStdU16String(aAppName));
-        QGuiApplication::setApplicationDisplayName(QString::fromStdU16String(aAppName));
 
         QPalette hintColors = QToolTip::palette();
         hintColors.setColor(QPalette::ToolTipBase, QColor(144, 192, 192));

@@ -23,9 +23,12 @@ using WrenPlatform::TMsgBoxIcon;
 class MessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Wren Snipcase"));
+        FOldName = QGuiApplication::applicationName();
+        QGuiApplication::setApplicationName(QStringLiteral("Wren Snipcase"));
     }
-    void TearDown() override { QGuiApplication::setApplicationDisplayName(QString()); }
+    void TearDown() override { QGuiApplication::setApplicationName(FOldName); }
+
+    QString FOldName;
 
     WrenPlatform::TFakeMessageBoxService Boxes;
     WrenPlatform::TScopedService<WrenPlatform::IMessageBoxService> Guard{

@@ -263,8 +263,9 @@ std::string TSnipcaseTest::FindMainWindow(std::chrono::milliseconds Timeout) {
     std::string window;
     WaitUntil(
         [&] {
-            // The caption: the application name, two blanks, the letter v and the version.
-            RRun run = RunToEnd({"xdotool", "search", "--name", "^Wren Snipcase  v[0-9]"},
+            // The caption: the application name, two blanks, the letter v and the version, nothing
+            // more.
+            RRun run = RunToEnd({"xdotool", "search", "--name", "^Wren Snipcase  v[0-9][0-9.]*$"},
                                 Environment(), Scratch);
             std::istringstream ids(run.Output);
             ids >> window;

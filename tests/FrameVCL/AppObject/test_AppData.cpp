@@ -31,7 +31,7 @@ TEST_F(AppObjectTest, StartUpCreatesTheHiddenLogWindowFirstThenShowsAndInitializ
     EXPECT_EQ(WrenVcl::AppData, App.get());
     EXPECT_EQ(WrenCore::AppDataCore, App.get());
     EXPECT_EQ(WrenVcl::AppFrame, App.get());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Wren Snipcase");
+    EXPECT_EQ(QGuiApplication::applicationName(), "Wren Snipcase");
     ASSERT_NE(App->ExistingFormLog(), nullptr);
     EXPECT_FALSE(App->ExistingFormLog()->isVisible());
     EXPECT_EQ(App->MainForm(), Main);
