@@ -105,13 +105,20 @@ std::unique_ptr<ChildProcess> StartProgram(const ProgramSandbox& sandbox) {
     return std::make_unique<ChildProcess>(options);
 }
 
-Clock::time_point WaitForWindow(WindowMapWatch& watch, const ChildProcess& program,
+Clock::time_point WaitForWindow(WindowMapWatch& watch, ChildProcess& program,
                                 const ProgramSandbox& sandbox) {
-    const auto mapped = watch.WaitForWindowOf(program.Pid(), kStartTimeout);
-    if (!mapped)
-        throw std::runtime_error("no window appeared; the program wrote: " +
-                                 Tail(sandbox.OutputFile(), 2000));
-    return *mapped;
+    const auto deadline = Clock::now() + kStartTimeout;
+    while (Clock::now() < deadline) {
+        // In slices, to notice a program that ends without a window; no event is lost between.
+        if (const auto mapped = watch.WaitForWindowOf(program.Pid(), milliseconds(250)))
+            return *mapped;
+        if (const auto status = program.Wait(milliseconds(0)))
+            throw std::runtime_error(
+                "the program ended (status " + std::to_string(*status) +
+                ") without a window; it wrote: " + Tail(sandbox.OutputFile(), 2000));
+    }
+    throw std::runtime_error("no window appeared; the program wrote: " +
+                             Tail(sandbox.OutputFile(), 2000));
 }
 
 // Closes the program as a termination request does (it saves and exits).
@@ -180,6 +187,8 @@ double Percentile(std::vector<double> samples, double fraction) {
 }
 
 double Median(std::vector<double> samples) {
+    if (samples.empty())
+        return 0;
     std::sort(samples.begin(), samples.end());
     const size_t half = samples.size() / 2;
     return samples.size() % 2 ? samples[half] : (samples[half - 1] + samples[half]) / 2;

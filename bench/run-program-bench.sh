@@ -44,7 +44,7 @@ if [ -z "${display_number:-}" ]; then
     echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
 fi
 export DISPLAY=":$display_number"
-export SNIPCASE_PROGRAM="$build/app/snipcase"
+export SNIPCASE_PROGRAM="${SNIPCASE_PROGRAM:-$build/app/snipcase}"
 
 # A private session bus, as a desktop has, that ends with the run.
 run=()
