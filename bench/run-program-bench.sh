@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Whole-program benchmarks (bench_x11_program.cpp): capture latency, start-up time and idle memory
+# of the real program on a private Xvfb display, then the save floor of bench_capture for the
+# same pad size, and a summary with the ratio of the two.
+#
+#   bench/run-program-bench.sh                       # everything
+#   bench/run-program-bench.sh --benchmark_filter=StartUp
+#
+# Arguments go to bench_x11_program. It builds, if needed, the Release program and the benchmarks
+# in $SNIPCASE_BUILD_DIR (default build/rel). The program's files go to a fresh folder under
+# $TMPDIR (or /tmp), as bench_capture's do: point it at the disk to measure. Needs Xvfb and xclip
+# (scripts/install-deps.sh installs them).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${SNIPCASE_BUILD_DIR:-$root/build/rel}
+
+for tool in Xvfb xclip; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DSNIPCASE_BENCH=ON >/dev/null
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ "$build_type" = Release ] || echo "warning: $build is a '$build_type' build, not Release" >&2
+cmake --build "$build" --target snipcase bench_x11_program bench_capture
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private display on a free number; Xvfb tells which through the pipe. No reset when the last
+# client leaves: the benchmark connects and disconnects between runs of the program.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r display_number <"$work/display" || true
+if [ -z "${display_number:-}" ]; then
+    echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
+fi
+export DISPLAY=":$display_number"
+export SNIPCASE_PROGRAM="${SNIPCASE_PROGRAM:-$build/app/snipcase}"
+
+# A private session bus, as a desktop has, that ends with the run.
+run=()
+command -v dbus-run-session >/dev/null && run=(dbus-run-session --)
+
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"${run[@]}" "$build/bench/bench_x11_program" --benchmark_out="$work/program.json" \
+    --benchmark_out_format=json "$@"
+"$build/bench/bench_capture" --benchmark_filter='BM_SaveFloor.*/100000' \
+    --benchmark_out="$work/floor.json" --benchmark_out_format=json
+
+if command -v jq >/dev/null; then
+    latency=$(jq -r '[.benchmarks[] | select(.name | test("CaptureLatency/lines:100000"))][0].median_ms // empty' "$work/program.json")
+    floor=$(jq -r '[.benchmarks[] | select(.name | test("SaveFloorWithFolderSync/100000"))][0].real_time // empty' "$work/floor.json")
+    if [ -n "$latency" ] && [ -n "$floor" ]; then
+        echo "Capture at 100,000 lines: median $latency ms; save floor (fsync + folder sync) $floor ms;" \
+            "ratio $(echo "$latency $floor" | awk '{printf "%.2f", $1 / $2}') (target < 2)"
+    fi
+fi
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
