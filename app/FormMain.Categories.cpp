@@ -161,7 +161,7 @@ void TMainForm::mmoCategoriesChange(QObject*) {
 }
 
 void TMainForm::grpAutoClick(QObject*) {
-    PageCtrl->setCurrentWidget(tabCategories);
+    PageControl->setCurrentWidget(tabCategories);
 }
 
 void TMainForm::actSaveExecute(QObject*) {

@@ -136,19 +136,19 @@ void TMainForm::CreateMenu() {
     bar->setObjectName(QStringLiteral("MainMenu"));
 
     mnuFile = Named(bar->addMenu(QStringLiteral("&File")), "mnuFile");
-    mnuExit = MenuItem(mnuFile, "mnuExit", u"E&xit");
+    mnuExit2 = MenuItem(mnuFile, "mnuExit2", u"E&xit");
 
-    mnuPad = Named(bar->addMenu(QStringLiteral("&Collected text")), "mnuPad");
-    mnuSave = AddActionMenuItem(mnuPad, "mnuSave", actSave);
-    mnuSaveAs = AddActionMenuItem(mnuPad, "mnuSaveAs", actSaveAs);
-    mnuPad->addSeparator();
-    mnuClearText = AddActionMenuItem(mnuPad, "mnuClearText", actClearText);
-    mnuSortLines = AddActionMenuItem(mnuPad, "mnuSortLines", actSortLines);
+    mnuCollectedtext = Named(bar->addMenu(QStringLiteral("&Collected text")), "mnuCollectedtext");
+    mnuSave = AddActionMenuItem(mnuCollectedtext, "mnuSave", actSave);
+    mnuSaveAs = AddActionMenuItem(mnuCollectedtext, "mnuSaveAs", actSaveAs);
+    Named(mnuCollectedtext->addSeparator(), "N2");
+    mnuClrMemo = AddActionMenuItem(mnuCollectedtext, "mnuClrMemo", actClearText);
+    mnuSortLines = AddActionMenuItem(mnuCollectedtext, "mnuSortLines", actSortLines);
 
-    mnuClipboard = Named(bar->addMenu(QStringLiteral("&Clipboard")), "mnuClipboard");
-    mnuMonitor = AddActionMenuItem(mnuClipboard, "mnuMonitor", actToggleMonitor);
+    mnuOp = Named(bar->addMenu(QStringLiteral("&Clipboard")), "mnuOp");
+    mnuMonitor = AddActionMenuItem(mnuOp, "mnuMonitor", actToggleMonitor);
     mnuClearClipboard =
-        MenuItem(mnuClipboard, "mnuClearClipboard", u"Clear clipboard", Qt::CTRL | Qt::Key_Delete);
+        MenuItem(mnuOp, "mnuClearClipboard", u"Clear clipboard", Qt::CTRL | Qt::Key_Delete);
 
     mnuHelp = Named(bar->addMenu(QStringLiteral("&Help")), "mnuHelp");
     mnuProgramPage = MenuItem(mnuHelp, "mnuProgramPage", u"&Home page");

@@ -78,13 +78,13 @@ TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
 
     CreateActions();
     CreateMenu();
-    PageCtrl = new QTabWidget(this);
-    PageCtrl->setObjectName(QStringLiteral("PageCtrl"));
-    setCentralWidget(PageCtrl);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    setCentralWidget(PageControl);
     const auto addTab = [this](QWidget*& tab, const char* name, const char* caption) {
-        tab = new QWidget(PageCtrl);
+        tab = new QWidget(PageControl);
         tab->setObjectName(QString::fromLatin1(name));
-        PageCtrl->addTab(tab, QString::fromLatin1(caption));
+        PageControl->addTab(tab, QString::fromLatin1(caption));
     };
     addTab(tabMain, "tabMain", "Main");
     addTab(tabCategories, "tabCategories", "Categories");
@@ -95,7 +95,7 @@ TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
     CreateSettingsTab();
     CreateAboutTab();
     // On the first run the settings are what the user sees first.
-    PageCtrl->setCurrentWidget(tabSettings);
+    PageControl->setCurrentWidget(tabSettings);
 
     StatBar = statusBar();
     StatBar->setObjectName(QStringLiteral("StatBar"));
@@ -124,7 +124,7 @@ void TMainForm::ConnectHandlers() {
     Bind(this, actSaveAs, &QAction::triggered, &TMainForm::actSaveAsExecute);
     Bind(this, actClearText, &QAction::triggered, &TMainForm::actClearTextExecute);
     Bind(this, actSortLines, &QAction::triggered, &TMainForm::actSortLinesExecute);
-    Bind(this, mnuExit, &QAction::triggered, &TMainForm::mnuExitClick);
+    Bind(this, mnuExit2, &QAction::triggered, &TMainForm::mnuExitClick);
     Bind(this, mnuClearClipboard, &QAction::triggered, &TMainForm::mnuClearClipboardClick);
     Bind(this, mnuProgramPage, &QAction::triggered, &TMainForm::mnuProgramPageClick);
     Bind(this, mnuCompanyPage, &QAction::triggered, &TMainForm::mnuCompanyPageClick);
@@ -218,10 +218,10 @@ void TMainForm::FormPreRelease() {
 void TMainForm::LayOutHiddenTabs() {
     // Qt lays out a page only when it is first shown; until then the splitter on the Main tab
     // would report (and the settings file keep) a size it never had.
-    const int current = PageCtrl->currentIndex();
-    for (int page = 0; page < PageCtrl->count(); ++page)
-        PageCtrl->setCurrentIndex(page);
-    PageCtrl->setCurrentIndex(current);
+    const int current = PageControl->currentIndex();
+    for (int page = 0; page < PageControl->count(); ++page)
+        PageControl->setCurrentIndex(page);
+    PageControl->setCurrentIndex(current);
 }
 
 void TMainForm::FormClose(WrenVcl::TCloseAction&) {}

@@ -128,7 +128,7 @@ public:
     void chkTrimClick(QObject* Sender);
 
     // --- Controls ---
-    QTabWidget* PageCtrl;
+    QTabWidget* PageControl;
     QWidget* tabMain;
     QWidget* tabCategories;
     QWidget* tabSettings;
@@ -195,13 +195,13 @@ public:
     QPushButton* btnCrashTest;
 
     QMenu* mnuFile;
-    QAction* mnuExit;
-    QMenu* mnuPad;
+    QAction* mnuExit2;
+    QMenu* mnuCollectedtext;
     QAction* mnuSave;
     QAction* mnuSaveAs;
-    QAction* mnuClearText;
+    QAction* mnuClrMemo;
     QAction* mnuSortLines;
-    QMenu* mnuClipboard;
+    QMenu* mnuOp;
     QAction* mnuMonitor;
     QAction* mnuClearClipboard;
     QMenu* mnuHelp;

@@ -36,7 +36,7 @@ TEST_F(MainFormCategoriesTest, FirstRunCreatesTheDesignCategoriesAndCapturesInto
     Clipboard.CopyText(u"hello");
     StartForm();
 
-    EXPECT_EQ(Form->PageCtrl->currentWidget(), Form->tabSettings);
+    EXPECT_EQ(Form->PageControl->currentWidget(), Form->tabSettings);
     EXPECT_EQ(Form->windowTitle(), Q(u"Wren Snipcase " + WrenVcl::GetVersionInfoV()));
     EXPECT_EQ(Form->lblVersion->text(), Q(u"Version: " + WrenVcl::GetVersionInfoV()));
     EXPECT_EQ(ReadCategory("Categories.list"),

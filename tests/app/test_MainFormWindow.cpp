@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 namespace {
 
 using WrenTest::Q;
@@ -56,6 +59,78 @@ TEST_F(MainFormWindowTest, TheDateOptionKeepsGlobalDuplicateSearchOn) {
     StartForm();
     EXPECT_TRUE(Form->chkDate->isChecked());
     EXPECT_TRUE(Form->chkWeakDupe->isChecked());
+}
+
+TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
+    Start();
+    CloseForm();
+    std::set<std::string> keys;
+    std::istringstream ini(IniText());
+    bool inForm = false;
+    for (std::string line; std::getline(ini, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inForm = line == "[MainForm]";
+        else if (inForm && line.find('=') != std::string::npos)
+            keys.insert(line.substr(0, line.find('=')));
+    }
+    // The pad, the list and the separator live in files of their own; labels, buttons, group
+    // boxes and the status bar have no state.
+    const std::set<std::string> expected = {"WindowState",
+                                            "Top",
+                                            "Left",
+                                            "Width",
+                                            "Height",
+                                            "MainFormFont",
+                                            "MainFormFontName",
+                                            "MainFormFontCharSet",
+                                            "MainFormFontColor",
+                                            "MainFormFontSize",
+                                            "MainFormFontStyle",
+                                            "LastUsedFolder",
+                                            "PageControl",
+                                            "SplitterLeft",
+                                            "radHintsOff",
+                                            "radHintsTooltips",
+                                            "radHintsStatBar",
+                                            "spnHideHint",
+                                            "chkAutoStartUp",
+                                            "chkTrayIcon",
+                                            "spnOpacity",
+                                            "chkClearClpbrd",
+                                            "chkClearOnStart",
+                                            "chkAutoMonitor",
+                                            "chkMonitorWarn",
+                                            "chkTrim",
+                                            "chkDate",
+                                            "hotMonitor",
+                                            "chkBackup",
+                                            "PathBackup",
+                                            "chkNoDuplicate",
+                                            "chkDuplicateBip",
+                                            "chkWeakDupe",
+                                            "mnuFile",
+                                            "mnuExit2",
+                                            "mnuCollectedtext",
+                                            "mnuSave",
+                                            "mnuSaveAs",
+                                            "N2",
+                                            "mnuClrMemo",
+                                            "mnuSortLines",
+                                            "mnuOp",
+                                            "mnuMonitor",
+                                            "mnuClearClipboard",
+                                            "mnuHelp",
+                                            "mnuProgramPage",
+                                            "mnuCompanyPage",
+                                            "mnuManual",
+                                            "actToggleMonitor",
+                                            "actSaveAs",
+                                            "actSave",
+                                            "actClearText",
+                                            "actSortLines"};
+    EXPECT_EQ(keys, expected);
 }
 
 TEST_F(MainFormWindowTest, OpacityBlendsBelow255) {

@@ -39,7 +39,7 @@ TEST_F(FirstRun, CreatesTheCategoriesAndCapturesTheClipboardItFinds) {
 
     QuitProgram(TQuit::FileExit);
     const std::string ini = ReadFile(IniFile());
-    EXPECT_EQ(IniValue(ini, "MainForm", "PageCtrl"), "2") << "the Settings tab is in front";
+    EXPECT_EQ(IniValue(ini, "MainForm", "PageControl"), "2") << "the Settings tab is in front";
     EXPECT_EQ(IniValue(ini, "MainForm", "chkAutoMonitor"), "1");
     EXPECT_EQ(ReadFile(SeparatorFile()), "");
 }
