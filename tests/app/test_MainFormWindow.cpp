@@ -12,6 +12,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QUrl>
@@ -202,6 +203,53 @@ TEST_F(MainFormWindowTest, TheTrayIconCyclesOnlyWhileMonitoring) {
     Form->actToggleMonitor->trigger();
     EXPECT_TRUE(Form->TrayIcon->CycleIcons());
     EXPECT_EQ(Form->TrayIcon->IconIndex(), 0);
+}
+
+TEST_F(MainFormWindowTest, ShortcutsReachTheirCommandsWhileThePadHasTheFocus) {
+    Start();
+    Form->PageControl->setCurrentWidget(Form->tabMain);
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
+    Form->mmoClipboard->setFocus();
+    ASSERT_TRUE(Form->Monitoring());
+
+    Form->mmoClipboard->SetText(u"one two");
+    Form->mmoClipboard->moveCursor(QTextCursor::Start);
+    QTest::keyClick(Form->mmoClipboard, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Form->mmoClipboard->Text(), u"one two") << "Ctrl+Del clears the clipboard, not words";
+    EXPECT_EQ(Clipboard.Empties, 1);
+    QTest::keyClick(Form->mmoClipboard, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(Form->mmoClipboard->Text(), u"");
+    QTest::keyClick(Form->mmoClipboard, Qt::Key_F9);
+    EXPECT_FALSE(Form->Monitoring());
+    QTest::keyClick(Form->mmoClipboard, Qt::Key_F1);
+    ASSERT_EQ(Desktop.Calls.size(), 1u);
+    const auto homePage = Desktop.Calls[0];
+    EXPECT_EQ(homePage.Request, WrenPlatform::TFakeDesktopShell::TRequest::OpenUrl);
+    // Every Help item opens the same home page.
+    Form->mnuProgramPage->trigger();
+    Form->mnuCompanyPage->trigger();
+    EXPECT_EQ(Desktop.Calls, std::vector(3, homePage));
+
+    Form->mnuExit2->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Form.isNull());
+}
+
+TEST_F(MainFormWindowTest, TheTestControlsShowOnlyToBetaTesters) {
+    Start();
+    EXPECT_TRUE(Form->btnCrashTest->isHidden());
+    EXPECT_TRUE(Form->mmoTestBT->isHidden());
+    CloseForm();
+
+    WriteBytes(AppFolder() + "betatester", "");
+    StartForm();
+    EXPECT_FALSE(Form->btnCrashTest->isHidden());
+    EXPECT_FALSE(Form->mmoTestBT->isHidden());
+    // CrashMe reports its error through the top-level handler and the program goes on.
+    Form->btnCrashTest->click();
+    EXPECT_EQ(Frame.Errors.size(), 1u);
+    EXPECT_FALSE(Form.isNull());
 }
 
 TEST_F(MainFormWindowTest, ClosingTwiceSavesOnce) {
