@@ -189,6 +189,7 @@ void TMainForm::FormPostInitialize() {
     btnCrashTest->setVisible(beta);
     mmoTestBT->setVisible(beta);
     THintSystem::SetHintColor(QColor(144, 192, 192));
+    // Moving on to the next control while a hint shows, Qt shows its hint after a fixed 20 ms.
     THintSystem::SetHintPause(350);
     show();
     LayOutHiddenTabs();

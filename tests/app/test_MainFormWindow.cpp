@@ -288,6 +288,18 @@ TEST_F(MainFormWindowTest, DroppingTwoFilesLeavesTheSecondInThePad) {
     EXPECT_EQ(Form->windowTitle(), QString::fromStdString(Path("drop/b.txt")));
     Copy(u"new");
     EXPECT_EQ(ReadCategory("Main category.txt"), "B2\r\nnew");
+
+    // A file that is gone leaves the pad alone; its path still shows.
+    const std::string gone = Path("drop/gone.txt");
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(gone))});
+    QDragEnterEvent enterGone(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+    QCoreApplication::sendEvent(Form, &enterGone);
+    QDropEvent dropGone(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form, &dropGone);
+    EXPECT_EQ(Form->mmoClipboard->Text(), u"B2\r\nnew");
+    EXPECT_EQ(Form->windowTitle(), QString::fromStdString(gone));
+    EXPECT_TRUE(Frame.Errors.empty());
 }
 
 } // namespace
