@@ -270,6 +270,26 @@ TEST_F(MainFormWindowTest, ClosingTwiceSavesOnce) {
     EXPECT_TRUE(Frame.Errors.empty());
 }
 
+TEST_F(MainFormWindowTest, AFailingStepEndsStartUpAndShutDownThere) {
+    // A list "file" that cannot be read stops the start-up before the listener and monitoring.
+    MakeFolder(CategoryPath("Categories.list"));
+    Start();
+    EXPECT_EQ(Frame.Errors.size(), 1u);
+    EXPECT_EQ(Clipboard.HandlerCount(), 0u);
+    EXPECT_FALSE(Form->Monitoring());
+    EXPECT_TRUE(Form->CategoryButtons().empty());
+
+    // Without a category the exit save fails, and the separator is not written either.
+    // The failed close leaves the window open; the next close does not try again.
+    Form->mmoSeparator->SetText(u"--");
+    Form->close();
+    ASSERT_EQ(Frame.Errors.size(), 2u);
+    EXPECT_NE(Frame.Errors[1].find(u"No category selected!"), std::u16string::npos);
+    CloseForm();
+    EXPECT_EQ(Frame.Errors.size(), 2u);
+    EXPECT_FALSE(Exists(Path("home/.config/Wren Snipcase/Separator.data")));
+}
+
 TEST_F(MainFormWindowTest, DroppingTwoFilesLeavesTheSecondInThePad) {
     Start();
     WriteBytes(Path("drop/a.txt"), "A1");
