@@ -195,7 +195,11 @@ void TMainForm::FormPostInitialize() {
     if (WrenCore::AppDataCore && WrenCore::AppDataCore->RunningFirstTime()) {
         if (isMinimized())
             showNormal();
-        mmoClipboard->SetText(WelcomeText);
+        // The settings can be gone while the category files stay: captures of an earlier
+        // installation must not give way to the greeting, which the first capture or the exit
+        // save would write over them.
+        if (PadHoldsNoCaptures())
+            mmoClipboard->SetText(WelcomeText);
         btnDesktopShortcutClick(nullptr);
     }
     INISaved = false;
