@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 
+#include <exception>
 #include <filesystem>
 
 namespace Snipcase {
@@ -212,11 +213,20 @@ void TMainForm::FormPreRelease() {
         return;
     INISaved = true;
     actToggleMonitor->setEnabled(false);
-    actSaveExecute(this);
+    // A pad that cannot be saved must not also cost the separator, nor leave the window
+    // listening: the rest of the release runs, and the failure is reported after it.
+    std::exception_ptr saveError;
+    try {
+        actSaveExecute(this);
+    } catch (...) {
+        saveError = std::current_exception();
+    }
     FClipboardListener.reset();
     UnregisterMonitorHotKey();
     WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
     TWrenForm::FormPreRelease();
+    if (saveError)
+        std::rethrow_exception(saveError);
 }
 
 void TMainForm::LayOutHiddenTabs() {

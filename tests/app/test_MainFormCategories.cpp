@@ -64,6 +64,24 @@ TEST_F(MainFormCategoriesTest, FirstRunKeepsTheCapturesOfAnEarlierInstallation) 
     EXPECT_EQ(ReadCategory("Work.txt"), "[Work]\r\nolder capture\r\nhello\r\n");
 }
 
+TEST_F(MainFormCategoriesTest, WithoutACategoriesFolderSavesFailButTheRestOfTheExitRuns) {
+    WriteBytes(Path("home/Documents"), "in the way of the folder");
+    Clipboard.CopyText(u"x");
+    StartForm();
+    EXPECT_EQ(Boxes.Shown.size(), 2u) << "start-up and Apply each report the folder";
+    EXPECT_TRUE(Form->CategoryButtons().empty());
+    EXPECT_EQ(Frame.Errors, std::vector<std::u16string>{u"No category selected!"});
+
+    Frame.Errors.clear();
+    Form->mmoSeparator->SetText(u"--");
+    Form->close();
+    EXPECT_EQ(Frame.Errors, std::vector<std::u16string>{u"No category selected!"});
+    EXPECT_TRUE(Form->isVisible()) << "the pad is still there to be saved elsewhere";
+    EXPECT_EQ(ReadBytes(Path("home/.config/Wren Snipcase/Separator.data")), "--");
+    EXPECT_EQ(Clipboard.HandlerCount(), 0u);
+    EXPECT_TRUE(HotKeys.Grabbed.empty());
+}
+
 struct ListCase {
     const char* name;
     std::u16string typed;
