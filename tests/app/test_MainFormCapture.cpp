@@ -86,6 +86,30 @@ TEST_F(MainFormCaptureTest, WhileOffACopyBeepsAndReachesOnlyTheBackup) {
     EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\nnow\r\n");
 }
 
+TEST_F(MainFormCaptureTest, StartingCapturesOrEmptiesTheClipboardAndAutoStartNeverStops) {
+    // Unticking the automatic start leaves monitoring on; ticking it starts monitoring at once,
+    // which captures the clipboard (here a duplicate, so the file stays as it was).
+    Form->chkAutoMonitor->setChecked(false);
+    EXPECT_TRUE(Form->Monitoring());
+    Form->actToggleMonitor->trigger();
+    Form->chkAutoMonitor->setChecked(true);
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_EQ(Form->StatusText(), u"Duplicate item: first");
+
+    // Emptying instead of capturing: the clipboard ends empty, and the change is ignored.
+    Form->actToggleMonitor->trigger();
+    Form->chkClearOnStart->setChecked(true);
+    Clipboard.CopyText(u"waiting");
+    DeliverClipboardEvents();
+    Tones.Events.clear();
+    Form->actToggleMonitor->trigger();
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_TRUE(Clipboard.Data.empty());
+    DeliverClipboardEvents();
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\n");
+    EXPECT_TRUE(Tones.Events.empty());
+}
+
 struct SecretCase {
     const char* name;
     std::map<std::string, std::string> formats;
