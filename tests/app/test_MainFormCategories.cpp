@@ -204,9 +204,19 @@ TEST_F(MainFormCategoriesTest, SelectingReloadsTheFileAndALoneCategoryStaysPress
 TEST_F(MainFormCategoriesTest, SaveAsWritesTheChosenFileAndKeepsTheCategory) {
     Clipboard.CopyText(u"x");
     StartForm();
+    const std::string before = ReadCategory("Main category.txt");
+    Form->mmoClipboard->SetText(u"not saved");
     Form->actSaveAs->trigger();
     EXPECT_EQ(Form->StatusText(), u"File not saved!");
+    EXPECT_EQ(ReadCategory("Main category.txt"), before);
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    // The dialog proposes the category file, in its folder.
+    const WrenPlatform::RFileDialogRequest& asked = Dialogs.Requests[0];
+    EXPECT_EQ(asked.Title, u"Save as...");
+    EXPECT_EQ(asked.Filter, u"TXT file|*.TXT");
+    EXPECT_EQ(asked.DefaultExt, u"txt");
+    EXPECT_EQ(asked.FileName, WrenCore::Utf8ToUtf16(CategoryPath("Main category.txt")));
+    EXPECT_EQ(asked.InitialDir, WrenCore::Utf8ToUtf16(CategoryPath("")));
 
     const std::u16string chosen = UPath("elsewhere/copy.txt");
     MakeFolder(Path("elsewhere"));
