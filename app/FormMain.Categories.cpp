@@ -38,6 +38,11 @@ bool PathExists(const std::u16string& fileName) {
     return path && !path->empty() && std::filesystem::exists(*path, error);
 }
 
+// What Apply writes into the file of a category that has none.
+std::u16string NewCategoryHeader(std::u16string_view name) {
+    return u"[" + std::u16string(name) + u"]\r\n";
+}
+
 // The caption as a button shows it: an ampersand is a character, not an access key.
 QString ButtonText(std::u16string_view caption) {
     return Q(caption).replace(QStringLiteral("&"), QStringLiteral("&&"));
@@ -133,7 +138,7 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
         const std::u16string fileName =
             CategoriesFolder() + WrenCore::ReplaceInvalidFileNameChars(name + u".txt", u'_');
         if (!PathExists(fileName))
-            WrenCore::StringToFile(fileName, u"[" + name + u"]\r\n", true, WrenCore::bomIfNeeded);
+            WrenCore::StringToFile(fileName, NewCategoryHeader(name), true, WrenCore::bomIfNeeded);
         auto* button = new TCategoryButton(grpAuto);
         button->setText(ButtonText(CategoryCaption(fileName)));
         button->setToolTip(Q(fileName));
@@ -154,6 +159,19 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
     SaveCategoriesList(*mmoCategories, CategoriesListFile());
     if (lastButton)
         SelectCategory(lastButton);
+}
+
+bool TMainForm::PadHoldsNoCaptures() const {
+    const std::u16string_view text = mmoClipboard->Text();
+    if (text.empty())
+        return true;
+    // After Apply the buttons stand in the order of the list's lines.
+    const std::vector<TCategoryButton*> buttons = CategoryButtons();
+    const TCategoryButton* pressed = GetPressedButton();
+    for (std::size_t i = 0; i < buttons.size() && i < std::size_t(mmoCategories->LineCount()); ++i)
+        if (buttons[i] == pressed)
+            return text == NewCategoryHeader(mmoCategories->Line(static_cast<int>(i)));
+    return false;
 }
 
 void TMainForm::mmoCategoriesChange(QObject*) {

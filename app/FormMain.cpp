@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 
+#include <exception>
 #include <filesystem>
 
 namespace Snipcase {
@@ -196,7 +197,11 @@ void TMainForm::FormPostInitialize() {
     if (WrenCore::AppDataCore && WrenCore::AppDataCore->RunningFirstTime()) {
         if (isMinimized())
             showNormal();
-        mmoClipboard->SetText(WelcomeText);
+        // The settings can be gone while the category files stay: captures of an earlier
+        // installation must not give way to the greeting, which the first capture or the exit
+        // save would write over them.
+        if (PadHoldsNoCaptures())
+            mmoClipboard->SetText(WelcomeText);
         btnDesktopShortcutClick(nullptr);
     }
     INISaved = false;
@@ -209,11 +214,20 @@ void TMainForm::FormPreRelease() {
         return;
     INISaved = true;
     actToggleMonitor->setEnabled(false);
-    actSaveExecute(this);
+    // A pad that cannot be saved must not also cost the separator, nor leave the window
+    // listening: the rest of the release runs, and the failure is reported after it.
+    std::exception_ptr saveError;
+    try {
+        actSaveExecute(this);
+    } catch (...) {
+        saveError = std::current_exception();
+    }
     FClipboardListener.reset();
     UnregisterMonitorHotKey();
     WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
     TWrenForm::FormPreRelease();
+    if (saveError)
+        std::rethrow_exception(saveError);
 }
 
 void TMainForm::LayOutHiddenTabs() {

@@ -266,6 +266,8 @@ private:
     void PlaceCategoryButtons();
     void DeleteCategoryButtons();
     void SetPressedButton(TCategoryButton* Button);
+    // True when the pad is empty or holds only the header of the selected category's new file.
+    bool PadHoldsNoCaptures() const;
 
     WrenCore::TCapturePipeline FCapture{*this};
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;

@@ -1,10 +1,12 @@
 // Monitoring and capture: clipboard changes into the selected category's file, the warning beep
 // and the backup while monitoring is off, secret contents, the hot key.
 #include "CategoryButton.h"
+#include "WrenCore.Encoding.h"
 #include "WrenCore.LogTypes.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.HotKey.h"
 #include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.PathEdit.h"
 #include "support_MainFormTest.h"
 
 #include <QAction>
@@ -84,6 +86,42 @@ TEST_F(MainFormCaptureTest, WhileOffACopyBeepsAndReachesOnlyTheBackup) {
     EXPECT_TRUE(Form->Monitoring());
     EXPECT_EQ(Form->actToggleMonitor->text(), QStringLiteral("Stop monitoring"));
     EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\nnow\r\n");
+
+    // A path the user picks holds until exit (its folders are made); every start goes back to
+    // the default.
+    DeliverClipboardEvents();
+    const std::string picked = Path("elsewhere/picked.temp");
+    Form->PathBackup->SetPath(WrenCore::Utf8ToUtf16(picked));
+    Copy(u"three");
+    EXPECT_EQ(ReadBytes(picked), "\r\nthree");
+    CloseForm();
+    RestartCore();
+    StartForm();
+    EXPECT_EQ(Form->PathBackup->Path(), WrenCore::Utf8ToUtf16(BackupPath()));
+}
+
+TEST_F(MainFormCaptureTest, StartingCapturesOrEmptiesTheClipboardAndAutoStartNeverStops) {
+    // Unticking the automatic start leaves monitoring on; ticking it starts monitoring at once,
+    // which captures the clipboard (here a duplicate, so the file stays as it was).
+    Form->chkAutoMonitor->setChecked(false);
+    EXPECT_TRUE(Form->Monitoring());
+    Form->actToggleMonitor->trigger();
+    Form->chkAutoMonitor->setChecked(true);
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_EQ(Form->StatusText(), u"Duplicate item: first");
+
+    // Emptying instead of capturing: the clipboard ends empty, and the change is ignored.
+    Form->actToggleMonitor->trigger();
+    Form->chkClearOnStart->setChecked(true);
+    Clipboard.CopyText(u"waiting");
+    DeliverClipboardEvents();
+    Tones.Events.clear();
+    Form->actToggleMonitor->trigger();
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_TRUE(Clipboard.Data.empty());
+    DeliverClipboardEvents();
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\n");
+    EXPECT_TRUE(Tones.Events.empty());
 }
 
 struct SecretCase {

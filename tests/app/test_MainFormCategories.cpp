@@ -53,12 +53,42 @@ TEST_F(MainFormCategoriesTest, FirstRunCreatesTheDesignCategoriesAndCapturesInto
     EXPECT_EQ(Form->CategoryButtons().size(), 4u);
 }
 
+// Settings lost, category files kept (a new system, a cleaned configuration): the greeting of a
+// first run must not take the place of earlier captures.
+TEST_F(MainFormCategoriesTest, FirstRunKeepsTheCapturesOfAnEarlierInstallation) {
+    WriteBytes(CategoryPath("Categories.list"), "Work\r\nHome\r\n");
+    WriteBytes(CategoryPath("Work.txt"), "[Work]\r\nolder capture\r\n");
+    Clipboard.CopyText(u"hello");
+    StartForm();
+    ASSERT_TRUE(Form->Monitoring());
+    EXPECT_EQ(ReadCategory("Work.txt"), "[Work]\r\nolder capture\r\nhello\r\n");
+}
+
+TEST_F(MainFormCategoriesTest, WithoutACategoriesFolderSavesFailButTheRestOfTheExitRuns) {
+    WriteBytes(Path("home/Documents"), "in the way of the folder");
+    Clipboard.CopyText(u"x");
+    StartForm();
+    EXPECT_EQ(Boxes.Shown.size(), 2u) << "start-up and Apply each report the folder";
+    EXPECT_TRUE(Form->CategoryButtons().empty());
+    EXPECT_EQ(Frame.Errors, std::vector<std::u16string>{u"No category selected!"});
+
+    Frame.Errors.clear();
+    Form->mmoSeparator->SetText(u"--");
+    Form->close();
+    EXPECT_EQ(Frame.Errors, std::vector<std::u16string>{u"No category selected!"});
+    EXPECT_TRUE(Form->isVisible()) << "the pad is still there to be saved elsewhere";
+    EXPECT_EQ(ReadBytes(Path("home/.config/Wren Snipcase/Separator.data")), "--");
+    EXPECT_EQ(Clipboard.HandlerCount(), 0u);
+    EXPECT_TRUE(HotKeys.Grabbed.empty());
+}
+
 struct ListCase {
     const char* name;
     std::u16string typed;
     std::vector<std::pair<std::string, std::string>> files; // name, content
     std::vector<const char16_t*> captions;
     std::string listFile;
+    bool cleanedUp;
 };
 
 TEST_F(MainFormCategoriesTest, ApplyCreatesAFileAndAButtonPerName) {
@@ -67,7 +97,8 @@ TEST_F(MainFormCategoriesTest, ApplyCreatesAFileAndAButtonPerName) {
          u"",
          {{"My clipboard.txt", "[My clipboard]\r\n"}},
          {u"My clipboard"},
-         "My clipboard\r\n"},
+         "My clipboard\r\n",
+         false},
         {"blanks, forbidden characters, extensions, long names",
          u"  a:b/c \r\n  \r\nNotes 1.2\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\nTom & Jerry",
          {{"a_b_c.txt", "[a:b/c]\r\n"},
@@ -75,13 +106,15 @@ TEST_F(MainFormCategoriesTest, ApplyCreatesAFileAndAButtonPerName) {
           {"ABCDEFGHIJKLMNOPQRSTUVWXY.txt", "[ABCDEFGHIJKLMNOPQRSTUVWXY]\r\n"},
           {"Tom & Jerry.txt", "[Tom & Jerry]\r\n"}},
          {u"a_b_c", u"Notes 1.2", u"ABCDEFGHIJKLMNOPQRS", u"Tom && Jerry"},
-         "a:b/c\r\nNotes 1.2\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\nTom & Jerry\r\n"},
+         "a:b/c\r\nNotes 1.2\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\nTom & Jerry\r\n",
+         true},
         {"a name with a character above 127 gets a byte-order mark",
-         u"Café\r\nPlain",
+         u"Café\r\nPlain\r\n",
          {{"Café.txt", "\xEF\xBB\xBF[Caf\xC3\xA9]\r\n"}, {"Plain.txt", "[Plain]\r\n"}},
          {u"Café", u"Plain"},
          "\xEF\xBB\xBF"
-         "Caf\xC3\xA9\r\nPlain\r\n"},
+         "Caf\xC3\xA9\r\nPlain\r\n",
+         false},
     };
     Clipboard.CopyText(u"x");
     StartForm();
@@ -95,6 +128,8 @@ TEST_F(MainFormCategoriesTest, ApplyCreatesAFileAndAButtonPerName) {
             expected.push_back(QString::fromUtf16(caption));
         EXPECT_EQ(Captions(), expected);
         EXPECT_EQ(ReadCategory("Categories.list"), c.listFile);
+        // Apply turns itself off, and on again only when its clean-up changed the list.
+        EXPECT_EQ(Form->btnApplyCateg->isEnabled(), c.cleanedUp);
         // The last category ends selected; its hint is the full path of its file.
         TCategoryButton* pressed = Form->GetPressedButton();
         ASSERT_NE(pressed, nullptr);
@@ -169,9 +204,19 @@ TEST_F(MainFormCategoriesTest, SelectingReloadsTheFileAndALoneCategoryStaysPress
 TEST_F(MainFormCategoriesTest, SaveAsWritesTheChosenFileAndKeepsTheCategory) {
     Clipboard.CopyText(u"x");
     StartForm();
+    const std::string before = ReadCategory("Main category.txt");
+    Form->mmoClipboard->SetText(u"not saved");
     Form->actSaveAs->trigger();
     EXPECT_EQ(Form->StatusText(), u"File not saved!");
+    EXPECT_EQ(ReadCategory("Main category.txt"), before);
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    // The dialog proposes the category file, in its folder.
+    const WrenPlatform::RFileDialogRequest& asked = Dialogs.Requests[0];
+    EXPECT_EQ(asked.Title, u"Save as...");
+    EXPECT_EQ(asked.Filter, u"TXT file|*.TXT");
+    EXPECT_EQ(asked.DefaultExt, u"txt");
+    EXPECT_EQ(asked.FileName, WrenCore::Utf8ToUtf16(CategoryPath("Main category.txt")));
+    EXPECT_EQ(asked.InitialDir, WrenCore::Utf8ToUtf16(CategoryPath("")));
 
     const std::u16string chosen = UPath("elsewhere/copy.txt");
     MakeFolder(Path("elsewhere"));
