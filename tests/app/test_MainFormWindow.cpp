@@ -270,7 +270,7 @@ TEST_F(MainFormWindowTest, ClosingTwiceSavesOnce) {
     EXPECT_TRUE(Frame.Errors.empty());
 }
 
-TEST_F(MainFormWindowTest, AFailingStepEndsStartUpAndShutDownThere) {
+TEST_F(MainFormWindowTest, AFailingStartUpStepEndsStartUpButAFailedExitSaveReleasesTheRest) {
     // A list "file" that cannot be read stops the start-up before the listener and monitoring.
     MakeFolder(CategoryPath("Categories.list"));
     Start();
@@ -279,15 +279,16 @@ TEST_F(MainFormWindowTest, AFailingStepEndsStartUpAndShutDownThere) {
     EXPECT_FALSE(Form->Monitoring());
     EXPECT_TRUE(Form->CategoryButtons().empty());
 
-    // Without a category the exit save fails, and the separator is not written either.
-    // The failed close leaves the window open; the next close does not try again.
+    // Without a category the exit save fails; the separator is still written, so the failure
+    // costs no more than the pad. The failed close leaves the window open; the next close does
+    // not try again.
     Form->mmoSeparator->SetText(u"--");
     Form->close();
     ASSERT_EQ(Frame.Errors.size(), 2u);
     EXPECT_NE(Frame.Errors[1].find(u"No category selected!"), std::u16string::npos);
     CloseForm();
     EXPECT_EQ(Frame.Errors.size(), 2u);
-    EXPECT_FALSE(Exists(Path("home/.config/Wren Snipcase/Separator.data")));
+    EXPECT_TRUE(Exists(Path("home/.config/Wren Snipcase/Separator.data")));
 }
 
 TEST_F(MainFormWindowTest, DroppingTwoFilesLeavesTheSecondInThePad) {
