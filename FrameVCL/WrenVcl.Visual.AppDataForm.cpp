@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QUrl>
 
+#include <exception>
+
 namespace WrenVcl {
 
 using WrenCore::AppDataCore;
@@ -111,15 +113,24 @@ void TWrenForm::PostInitializeHandler() {
 void TWrenForm::ReleaseStep() {
     if (Saved || TAppDataCore::Initializing())
         return;
+    // A failing pre-release (a pad that cannot be saved, say) must not cost the window's
+    // settings as well: they are saved anyway, and the first error goes on to the caller.
+    std::exception_ptr firstError;
     try {
         FormPreRelease();
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    try {
         if (FAutoSaveForm == asPosOnly || FAutoSaveForm == asFull)
             SaveForm();
     } catch (...) {
-        Saved = true;
-        throw;
+        if (!firstError)
+            firstError = std::current_exception();
     }
     Saved = true;
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 bool TWrenForm::CloseQuery() {

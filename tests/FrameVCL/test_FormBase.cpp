@@ -112,11 +112,13 @@ TEST_F(FormBaseTest, WhatTheReleaseStepSaves) {
     }
     EXPECT_EQ(IniText(), "");
 
-    // An error in the pre-release step still marks the form released and reaches the caller.
+    // An error in the pre-release step still marks the form released and reaches the caller;
+    // the form's states are saved all the same.
     CountingForm* failing = NewForm(WrenCore::asFull);
     failing->FailPreRelease = true;
     EXPECT_THROW(failing->CloseQuery(), WrenCore::Exception);
     EXPECT_TRUE(failing->Released());
+    EXPECT_EQ(failing->Saves, 1);
     EXPECT_TRUE(failing->CloseQuery());
     EXPECT_EQ(failing->PreReleases, 1);
 
