@@ -12,6 +12,7 @@
 #include "WrenVcl.Common.MainThread.h"
 #include "WrenVcl.Common.Registry.h"
 #include "WrenVcl.Common.Translate.h"
+#include "WrenVcl.Common.WindowOpacity.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -283,8 +284,7 @@ void TAppData::ApplyFormSettings(QWidget* Form) {
         SetFont(Form->font());
     else if (FFont)
         Form->setFont(*FFont);
-    const int opacity = std::clamp(Opacity, 0, 255);
-    Form->setWindowOpacity(opacity < 255 ? opacity / 255.0 : 1.0);
+    SetFormOpacity(Form, Opacity);
 }
 
 TfrmRamLog* TAppData::FormLog() {

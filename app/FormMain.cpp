@@ -11,7 +11,6 @@
 #include "Platform.HotKey.h"
 #include "ProductAddresses.h"
 #include "UKITScan.h"
-#include "WindowOpacityX11.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -20,6 +19,7 @@
 #include "WrenVcl.Common.ExeVersion.h"
 #include "WrenVcl.Common.ExecuteShell.h"
 #include "WrenVcl.Common.IO.h"
+#include "WrenVcl.Common.WindowOpacity.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.PathEdit.h"
@@ -251,9 +251,7 @@ void TMainForm::UpdateMainCaption() {
 // Window options
 
 void TMainForm::SetAlphaBlend(bool Value, int BlendValue) {
-    setWindowOpacity(Value ? std::clamp(BlendValue, 0, 255) / 255.0 : 1.0);
-    if (windowOpacity() >= 1.0)
-        RemoveOpacityProperty(this);
+    WrenVcl::SetFormOpacity(this, Value ? BlendValue : 255);
 }
 
 bool TMainForm::AlphaBlend() const {

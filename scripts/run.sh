@@ -12,8 +12,5 @@ if [ ! -x "$exe" ]; then
     echo "The program itself is not built yet: only its libraries exist so far."
     exit 0
 fi
-# The program talks to the X server (clipboard, global hot key); on Wayland it goes through XWayland.
-if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
-    export QT_QPA_PLATFORM=xcb
-fi
+# On a Wayland session that also offers X11 the program picks Qt's xcb platform by itself.
 exec "$exe" "$@"

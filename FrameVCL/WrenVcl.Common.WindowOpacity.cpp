@@ -1,4 +1,4 @@
-#include "WindowOpacityX11.h"
+#include "WrenVcl.Common.WindowOpacity.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -6,10 +6,13 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace Snipcase {
+namespace WrenVcl {
+
+namespace {
 
 void RemoveOpacityProperty(QWidget* Window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -30,4 +33,13 @@ void RemoveOpacityProperty(QWidget* Window) {
     std::free(atom);
 }
 
-} // namespace Snipcase
+} // namespace
+
+void SetFormOpacity(QWidget* Window, int Opacity) {
+    Opacity = std::clamp(Opacity, 0, 255);
+    Window->setWindowOpacity(Opacity < 255 ? Opacity / 255.0 : 1.0);
+    if (Opacity == 255)
+        RemoveOpacityProperty(Window);
+}
+
+} // namespace WrenVcl
