@@ -27,6 +27,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace WrenVcl {
 
 namespace {
@@ -143,53 +145,59 @@ bool TIniFileApp::WriteStandardControl(QObject* Comp, const std::u16string& Sect
 
 bool TIniFileApp::ReadStandardControl(QObject* Comp, const std::u16string& Section,
                                       const std::u16string& Key) {
+    // Every read falls back to the value the control has now: a damaged value is reported and
+    // leaves the control as it was.
     if (auto* action = qobject_cast<QAction*>(Comp))
-        action->setChecked(ReadBool(Section, Key, false));
+        action->setChecked(ReadBool(Section, Key, action->isChecked()));
     else if (auto* checkBox = qobject_cast<QCheckBox*>(Comp)) {
-        checkBox->setCheckState(CheckStateOfNumber(ReadInteger(Section, Key, 0)));
+        checkBox->setCheckState(CheckStateOfNumber(
+            ReadInteger(Section, Key, CheckStateNumber(checkBox->checkState()), 0, 2)));
     } else if (auto* radio = qobject_cast<QRadioButton*>(Comp)) {
         if (RadioTabStop(radio) && !radio->isChecked()) {
             const QWidget* parent = radio->parentWidget();
             throw WrenCore::Exception(u"TabStop should not be true for " + Key + u" on " +
                                       ComponentName(parent ? parent->parentWidget() : nullptr));
         }
-        radio->setChecked(ReadBool(Section, Key, false));
+        radio->setChecked(ReadBool(Section, Key, radio->isChecked()));
     } else if (auto* combo = qobject_cast<QComboBox*>(Comp))
-        combo->setCurrentIndex(ReadInteger(Section, Key, 0));
+        combo->setCurrentIndex(
+            ReadInteger(Section, Key, combo->currentIndex(), -1, combo->count() - 1));
     else if (auto* number = qobject_cast<QDoubleSpinBox*>(Comp))
-        number->setValue(ReadFloat(Section, Key, 0));
-    else if (qobject_cast<THotKey*>(Comp) || qobject_cast<QKeySequenceEdit*>(Comp)) {
-        const int code = ReadInteger(Section, Key, 0);
-        if (code < 0 || code > 0xFFFF)
-            throw WrenCore::EArgumentException(u"TIniFileApp.ReadComp: Range check error: " + Key +
-                                               u"=" + QString::number(code).toStdU16String());
-        if (auto* hotKey = qobject_cast<THotKey*>(Comp))
-            hotKey->SetHotKey(static_cast<TShortCut>(code));
-        else
-            SetKeySequenceShortCut(qobject_cast<QKeySequenceEdit*>(Comp),
-                                   static_cast<TShortCut>(code));
-    } else if (auto* edit = qobject_cast<QLineEdit*>(Comp))
+        number->setValue(
+            ReadFloat(Section, Key, number->value(), number->minimum(), number->maximum()));
+    else if (auto* hotKey = qobject_cast<THotKey*>(Comp))
+        hotKey->SetHotKey(
+            static_cast<TShortCut>(ReadInteger(Section, Key, hotKey->HotKey(), 0, 0xFFFF)));
+    else if (auto* sequence = qobject_cast<QKeySequenceEdit*>(Comp))
+        SetKeySequenceShortCut(
+            sequence, static_cast<TShortCut>(
+                          ReadInteger(Section, Key, KeySequenceShortCut(sequence), 0, 0xFFFF)));
+    else if (auto* edit = qobject_cast<QLineEdit*>(Comp))
         edit->setText(QString::fromStdU16String(ReadString(Section, Key, u"")));
     else if (auto* spin = qobject_cast<QSpinBox*>(Comp))
-        spin->setValue(ReadInteger(Section, Key, 0));
+        spin->setValue(ReadInteger(Section, Key, spin->value(), spin->minimum(), spin->maximum()));
     else if (auto* pages = qobject_cast<TPageControl*>(Comp))
-        pages->SetActivePageIndex(ReadInteger(Section, Key, 0));
-    else if (auto* tabs = qobject_cast<QTabWidget*>(Comp)) {
-        const int index = ReadInteger(Section, Key, 0);
-        if (index >= 0 && index < tabs->count())
-            tabs->setCurrentIndex(index);
-    } else if (auto* group = qobject_cast<QButtonGroup*>(Comp))
-        SetCheckedButtonIndex(group, ReadInteger(Section, Key, 0));
+        pages->SetActivePageIndex(
+            ReadInteger(Section, Key, pages->ActivePageIndex(), -1, pages->count() - 1));
+    else if (auto* tabs = qobject_cast<QTabWidget*>(Comp))
+        tabs->setCurrentIndex(
+            ReadInteger(Section, Key, tabs->currentIndex(), 0, std::max(0, tabs->count() - 1)));
+    else if (auto* group = qobject_cast<QButtonGroup*>(Comp))
+        SetCheckedButtonIndex(group, ReadInteger(Section, Key, CheckedButtonIndex(group), -1,
+                                                 static_cast<int>(group->buttons().size()) - 1));
     else if (auto* slider = qobject_cast<QSlider*>(Comp))
-        slider->setValue(ReadInteger(Section, Key, 0));
+        slider->setValue(
+            ReadInteger(Section, Key, slider->value(), slider->minimum(), slider->maximum()));
     else if (auto* colorDialog = qobject_cast<QColorDialog*>(Comp))
-        colorDialog->setCurrentColor(ColorToQColor(ReadColor(Key, clBlack)));
+        colorDialog->setCurrentColor(
+            ColorToQColor(ReadColor(Key, QColorToColor(colorDialog->currentColor()))));
     else if (qobject_cast<QSplitter*>(Comp))
         ReadSplitter(Comp);
     else if (auto* scrollBar = qobject_cast<QScrollBar*>(Comp))
-        scrollBar->setValue(ReadInteger(Section, Key, 0));
+        scrollBar->setValue(ReadInteger(Section, Key, scrollBar->value(), scrollBar->minimum(),
+                                        scrollBar->maximum()));
     else if (auto* menu = qobject_cast<QMenu*>(Comp))
-        menu->menuAction()->setChecked(ReadBool(Section, Key, false));
+        menu->menuAction()->setChecked(ReadBool(Section, Key, menu->menuAction()->isChecked()));
     else if (auto* fileDialog = qobject_cast<QFileDialog*>(Comp)) {
         const std::u16string fileName = ReadString(Section, Key, WrenCore::DocumentsFolder());
         const std::u16string folder = WrenCore::TrimControlAndBlank(fileName).empty()

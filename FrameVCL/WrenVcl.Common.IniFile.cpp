@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <limits>
 #include <sys/stat.h>
 
 namespace WrenVcl {
@@ -243,15 +244,16 @@ void TIniFileApp::ReadCtrlPos(QWidget* Ctrl) {
                          : (screen ? (screenSize.width() - Ctrl->width()) / 2 : Ctrl->x());
     Ctrl->move(left, top);
     if (!fixedSize && ValueExists(name, u"Width")) {
-        // A size of zero or less would make the window vanish; such values keep the current one.
-        const int width = ReadInteger(name, u"Width", Ctrl->width());
-        const int height = ReadInteger(name, u"Height", Ctrl->height());
-        Ctrl->resize(width > 0 ? width : Ctrl->width(), height > 0 ? height : Ctrl->height());
+        // A size of zero or less would make the window vanish: a damaged value.
+        constexpr int Largest = std::numeric_limits<int>::max();
+        const int width = ReadInteger(name, u"Width", Ctrl->width(), 1, Largest);
+        const int height = ReadInteger(name, u"Height", Ctrl->height(), 1, Largest);
+        Ctrl->resize(width, height);
     }
     if (ShowPositionWarn && FormPosition(Ctrl) != poDesigned)
         throw Exception(u"Form.Position is not 'poDesigned' for form " + name + u"!");
     if (ValueExists(name, u"WindowState"))
-        ApplyWindowState(Ctrl, ReadInteger(name, u"WindowState", 0));
+        ApplyWindowState(Ctrl, ReadInteger(name, u"WindowState", WindowStateNumber(Ctrl), 0, 2));
 }
 
 void TIniFileApp::WriteSplitter(QObject* Comp) {
@@ -268,9 +270,8 @@ void TIniFileApp::ReadSplitter(QObject* Comp) {
     if (splitter->count() < 2)
         return;
     QList<int> sizes = splitter->sizes();
-    const int offset = ReadInteger(OwnerSection(Comp), ComponentName(Comp), sizes[0]);
-    if (offset < 0)
-        return;
+    const int offset = ReadInteger(OwnerSection(Comp), ComponentName(Comp), sizes[0], 0,
+                                   std::numeric_limits<int>::max());
     // The pane after the splitter gives or takes the difference, as it would when dragged.
     const long long second = static_cast<long long>(sizes[1]) + sizes[0] - offset;
     sizes[0] = offset;
@@ -315,10 +316,10 @@ bool TIniFileApp::Read(const std::u16string& Ident, TFont* Font) {
     if (!ValueExists(Ident + u"Name"))
         return false;
     Font->Font.setFamily(QString::fromStdU16String(Read(Ident + u"Name", u"Arial")));
-    Font->CharSet = Read(Ident + u"CharSet", 0);
-    Font->Color = Read(Ident + u"Color", 0);
-    Font->SetSize(Read(Ident + u"Size", 8));
-    Font->SetStyleMask(Read(Ident + u"Style", 0));
+    Font->CharSet = Read(Ident + u"CharSet", Font->CharSet);
+    Font->Color = Read(Ident + u"Color", static_cast<int>(Font->Color));
+    Font->SetSize(Read(Ident + u"Size", Font->Size(), -MaxFontSize, MaxFontSize));
+    Font->SetStyleMask(Read(Ident + u"Style", Font->StyleMask(), 0, 255));
     return true;
 }
 
@@ -331,7 +332,11 @@ void TIniFileApp::WriteColor(const std::u16string& Ident, TColor Value) {
 TColor TIniFileApp::ReadColor(const std::u16string& Ident, TColor Default) {
     if (Ident.empty())
         throw EArgumentException(u"TIniFileApp.ReadColor: Ident parameter cannot be empty");
-    return StringToColor(Read(Ident, ColorToString(Default))).value_or(Default);
+    const std::u16string text = Read(Ident, ColorToString(Default));
+    if (const std::optional<TColor> color = StringToColor(text))
+        return *color;
+    ReportBadValue(Section(), Ident, text, u"not a colour");
+    return Default;
 }
 
 std::u16string TIniFileApp::AsString() {

@@ -33,8 +33,10 @@
 // Values are restored through the controls' own setters, so a restored value that differs from
 // the current one emits the same signals as a change made by code (toggled, stateChanged,
 // valueChanged, textChanged, currentChanged...); the form's handlers run during loading. A key
-// missing from the file leaves its control as it is; values that do not convert read as the
-// defaults, except a shortcut code outside 0..65535, which raises EArgumentException.
+// missing from the file leaves its control as it is. So does a damaged value: one that does not
+// convert, or lies outside what the control can take (a shortcut code outside 0..65535, a number
+// outside a spin box's range, an index beyond the pages or items, a check state other than
+// 0..2); it is reported as a warning naming the section, the key and the value (TIniFileEx).
 //
 // Window keys: a maximised form is first set back to normal and stored with its normal bounds.
 // Left and Top are the window's position with its frame, Width and Height its client size.

@@ -170,7 +170,96 @@ private:
     TFileDescriptor FFd;
 };
 
+// Whether an instance listens at path. Asked without waiting: an instance that is alive but too
+// busy to take the connection (its queue is full) still counts as running.
+bool SomeoneListensAt(const std::string& path) {
+    const TFileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.Get() < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int result;
+    do
+        result = connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    // Refused or missing: nobody there, whatever file an ended instance left behind.
+    return result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+}
+
+// A socket listening at path, replacing whatever is there; -1 when it cannot be made.
+int ListenAt(const std::string& path) {
+    unlink(path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
+        close(fd);
+        unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+TInstanceClaim TInstanceClaim::Claim(std::u16string_view Name) {
+    TInstanceClaim claim;
+    const std::string path = SingleInstanceSocketPath(Name);
+    if (path.empty())
+        return claim;
+    const TListenLock lock(path);
+    if (SomeoneListensAt(path)) {
+        claim.FState = Running;
+        return claim;
+    }
+    claim.FFd = ListenAt(path);
+    if (claim.FFd >= 0) {
+        claim.FState = Claimed;
+        claim.FPath = path;
+    }
+    return claim;
+}
+
+TInstanceClaim::TInstanceClaim(TInstanceClaim&& Other) noexcept
+    : FState(Other.FState), FFd(Other.FFd), FPath(std::move(Other.FPath)) {
+    Other.FFd = -1;
+    Other.FPath.clear();
+}
+
+TInstanceClaim& TInstanceClaim::operator=(TInstanceClaim&& Other) noexcept {
+    if (this != &Other) {
+        Release();
+        FState = Other.FState;
+        FFd = Other.FFd;
+        FPath = std::move(Other.FPath);
+        Other.FFd = -1;
+        Other.FPath.clear();
+    }
+    return *this;
+}
+
+TInstanceClaim::~TInstanceClaim() {
+    Release();
+}
+
+void TInstanceClaim::Release() noexcept {
+    if (FFd >= 0) {
+        close(FFd);
+        unlink(FPath.c_str());
+    }
+    FFd = -1;
+}
+
+int TInstanceClaim::TakeDescriptor() {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+}
 
 std::uint32_t RegisterWindowMessage(std::u16string_view Name) {
     // FNV-1a over the upper-cased name: stable across processes and builds.
@@ -248,6 +337,21 @@ bool TSingleInstanceServer::Listen(std::u16string_view Name) {
     QLocalServer::removeServer(qpath);
     if (!FServer->listen(qpath))
         return false;
+    FPath = path;
+    return true;
+}
+
+bool TSingleInstanceServer::Listen(TInstanceClaim& Claim) {
+    Close();
+    const std::string path = Claim.SocketPath();
+    const int fd = Claim.TakeDescriptor();
+    if (fd < 0)
+        return false;
+    if (!FServer->listen(fd)) {
+        close(fd);
+        unlink(path.c_str());
+        return false;
+    }
     FPath = path;
     return true;
 }

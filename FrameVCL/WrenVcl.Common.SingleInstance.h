@@ -62,6 +62,40 @@ bool SingleInstanceRunning(std::u16string_view Name);
 std::optional<std::int32_t> SendCopyData(std::u16string_view Name, std::uint32_t DataTag,
                                          std::string_view Data, int TimeoutMs = 10000);
 
+// What a start of the program finds under a single-instance name, decided before the program
+// reads any of its files. Claim checks for a running instance and, when there is none, starts
+// listening at once (a socket left by an instance that ended abruptly is replaced), all under a
+// lock: of two starts at the same moment exactly one claims the name. Messages that arrive before
+// a server takes the socket over wait in the socket, to be handled once the event loop runs.
+class TInstanceClaim {
+public:
+    enum TState {
+        Unavailable, // no private folder for the socket: every start runs on its own
+        Claimed,     // this process listens now; hand the socket to a TSingleInstanceServer
+        Running      // another instance of this user listens; hand it the command instead
+    };
+
+    static TInstanceClaim Claim(std::u16string_view Name);
+
+    TInstanceClaim() = default;
+    TInstanceClaim(TInstanceClaim&& Other) noexcept;
+    TInstanceClaim& operator=(TInstanceClaim&& Other) noexcept;
+    // A socket that no server took over is closed and removed.
+    ~TInstanceClaim();
+
+    TState State() const { return FState; }
+    const std::string& SocketPath() const { return FPath; }
+    // The listening socket, now the caller's (-1 unless Claimed and not yet taken).
+    int TakeDescriptor();
+
+private:
+    void Release() noexcept;
+
+    TState FState = Unavailable;
+    int FFd = -1;
+    std::string FPath;
+};
+
 // The listening end. Each complete message is handed to the handler on the main thread; the
 // handler sets Message.Result, which is sent back.
 class TSingleInstanceServer : public QObject {
@@ -76,6 +110,8 @@ public:
     // Starts listening under Name. False when another instance of this user already listens
     // there or the socket cannot be made; a socket left behind by a crashed instance is replaced.
     bool Listen(std::u16string_view Name);
+    // Takes over the socket of a claim; false when the claim holds none.
+    bool Listen(TInstanceClaim& Claim);
     bool IsListening() const;
     const std::string& SocketPath() const { return FPath; }
     void Close();

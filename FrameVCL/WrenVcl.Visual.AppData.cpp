@@ -35,14 +35,16 @@ namespace {
 constexpr const char* UnitName = "WrenVcl.Visual.AppData";
 
 // Qt keeps references to the arguments for the application's lifetime.
-int ApplicationArgc = 1;
-char ApplicationArg0[] = "snipcase";
-char* ApplicationArgv[] = {ApplicationArg0, nullptr};
+int DefaultArgc = 1;
+char DefaultArg0[] = "snipcase";
+char* DefaultArgv[] = {DefaultArg0, nullptr};
+int* ApplicationArgc = &DefaultArgc;
+char** ApplicationArgv = DefaultArgv;
 
 std::unique_ptr<TWrenApplication> MakeApplicationIfNone() {
     if (QCoreApplication::instance())
         return nullptr;
-    return std::make_unique<TWrenApplication>(ApplicationArgc, ApplicationArgv);
+    return std::make_unique<TWrenApplication>(*ApplicationArgc, ApplicationArgv);
 }
 
 std::u16string RunningExecutable() {
@@ -143,6 +145,11 @@ TAppData::TAppData(const std::u16string& aAppName, const std::u16string& WindowC
         AppData = nullptr;
         throw;
     }
+}
+
+void TAppData::SetApplicationArguments(int& Argc, char** Argv) {
+    ApplicationArgc = &Argc;
+    ApplicationArgv = Argv;
 }
 
 TAppData::~TAppData() {
@@ -412,7 +419,7 @@ std::optional<std::int32_t> TAppData::ResurrectInstance(const std::u16string& Co
     return SendCopyData(SingleInstClassName(), CopyDataID, WrenCore::Utf16ToUtf16LE(CommandLine));
 }
 
-bool TAppData::SetSingleInstanceName(QWidget* Form) {
+void TAppData::MakeSingleInstanceServer(QWidget* Form) {
     QPointer<QWidget> receiver = Form;
     FSingleInstance = std::make_unique<TSingleInstanceServer>([receiver](RCopyDataMessage& Msg) {
         if (!receiver)
@@ -420,7 +427,18 @@ bool TAppData::SetSingleInstanceName(QWidget* Form) {
         TCopyDataEvent event(Msg);
         QCoreApplication::sendEvent(receiver, &event);
     });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, FSingleInstance.get(),
+                     &TSingleInstanceServer::Close);
+}
+
+bool TAppData::SetSingleInstanceName(QWidget* Form) {
+    MakeSingleInstanceServer(Form);
     return FSingleInstance->Listen(SingleInstClassName());
+}
+
+bool TAppData::SetSingleInstanceName(QWidget* Form, TInstanceClaim& Claim) {
+    MakeSingleInstanceServer(Form);
+    return FSingleInstance->Listen(Claim);
 }
 
 bool TAppData::ExtractData(RCopyDataMessage& Msg, std::u16string& FirstInstance) {
@@ -435,7 +453,6 @@ bool TAppData::ExtractData(RCopyDataMessage& Msg, std::u16string& FirstInstance)
         Msg.Result = CopyDataAccepted;
         result = true;
     }
-    Restore();
     return result;
 }
 

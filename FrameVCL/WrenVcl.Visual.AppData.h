@@ -68,6 +68,10 @@ public:
     // constructed!" for a second object.
     explicit TAppData(const std::u16string& aAppName, const std::u16string& WindowClassName = {},
                       bool MultiThreaded = false);
+    // The command line the Qt application is made with (Qt's own options, such as -platform or
+    // -session, among it); by default only the program name. Call before the object is made;
+    // both must stay valid while the program runs, as main's arguments do.
+    static void SetApplicationArguments(int& Argc, char** Argv);
     // Frees the remaining forms it created, the log window, the translator, then the core
     // (settings written, log freed) and the Qt application if it made it. Errors of the forms'
     // last steps are logged and written to standard error.
@@ -184,11 +188,15 @@ public:
     std::optional<std::int32_t> ResurrectInstance(const std::u16string& CommandLine) const;
     // Makes Form the window other instances reach: from now on each of their messages is sent to
     // it as a TCopyDataEvent, whose handler calls ExtractData. False when another instance
-    // already listens or the socket cannot be made.
+    // already listens or the socket cannot be made. The socket closes when the event loop ends,
+    // so that a start during the exit save starts afresh instead of talking to a closing window.
     bool SetSingleInstanceName(QWidget* Form);
+    // The same with the socket that the program entry claimed before this object existed.
+    bool SetSingleInstanceName(QWidget* Form, TInstanceClaim& Claim);
     // FirstInstance := empty. False for a foreign tag, with nothing else done. With our tag:
     // non-empty data gives FirstInstance (byte count / 2 characters), the reply 2006 and true;
-    // empty data gives false; either way the application is restored.
+    // empty data gives false. The window is left alone: what to do is the receiver's to decide
+    // from the data (a command word, for example).
     bool ExtractData(RCopyDataMessage& Msg, std::u16string& FirstInstance);
 
     // ---- Starting with the desktop session (XDG autostart entries)
@@ -260,6 +268,7 @@ private:
     void WriteRegistryInfo();
     void FreeForms() noexcept;
     void ReportShutdownError(std::exception_ptr Error) noexcept;
+    void MakeSingleInstanceServer(QWidget* Form);
 
     // The Qt application when this object made it; freed last.
     std::unique_ptr<TWrenApplication> FOwnApplication;

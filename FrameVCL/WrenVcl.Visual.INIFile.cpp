@@ -51,10 +51,9 @@ bool TIniFileVCL::ReadComp(QObject* Comp) {
     if (auto* pathEdit = qobject_cast<TTesselPathEdit*>(Comp))
         pathEdit->SetPath(ReadString(section, key, pathEdit->Path()));
     else if (auto* viewer = qobject_cast<TLogViewer*>(Comp)) {
-        // Only a hand-edited file holds a number that is no level.
         const int level =
-            std::clamp(ReadInteger(section, key, 0), static_cast<int>(WrenCore::lvDebug),
-                       static_cast<int>(WrenCore::lvErrors));
+            ReadInteger(section, key, static_cast<int>(viewer->Verbosity()),
+                        static_cast<int>(WrenCore::lvDebug), static_cast<int>(WrenCore::lvErrors));
         viewer->SetVerbosity(static_cast<WrenCore::TLogVerbLvl>(level));
     } else
         Unsupported(Comp);

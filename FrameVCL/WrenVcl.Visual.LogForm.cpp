@@ -154,9 +154,8 @@ void TfrmRamLog::LoadSettings() {
     Log->SetShowTime(ini.Read(u"ShowTime", true));
     Log->SetShowDate(ini.Read(u"ShowDate", true));
     Log->SetAutoScroll(ini.Read(u"AutoScroll", true));
-    // Only a hand-edited file holds a level that does not exist.
-    const int verbosity = std::clamp(ini.Read(u"Verbosity", int(WrenCore::lvHints)),
-                                     int(WrenCore::lvDebug), int(WrenCore::lvErrors));
+    const int verbosity = ini.Read(u"Verbosity", int(WrenCore::lvHints), int(WrenCore::lvDebug),
+                                   int(WrenCore::lvErrors));
     Log->SetVerbosity(static_cast<WrenCore::TLogVerbLvl>(verbosity));
     chkShowDate->setChecked(Log->ShowDate());
     chkShowTime->setChecked(Log->ShowTime());

@@ -267,16 +267,18 @@ void TAppDataCore::SetShowLogOnError(bool Value) {
 
 void TAppDataCore::LoadSettings() {
     TIniFileEx ini(SettingsSection, IniFile());
+    // Read while the core is still being made (AppDataCore is not this object yet): warnings
+    // about damaged values go to this object's log directly.
+    ini.SetBadValueSink([this](const std::u16string& Message) { LogWarn(Message); });
     AutoStartUp = ini.Read(u"AutoStartUp", false);
     StartMinim = ini.Read(u"StartMinim", false);
     Minimize2Tray = ini.Read(u"Minimize2Tray", false);
-    // A damaged file must not give a value the windows cannot take.
-    Opacity = std::clamp(ini.Read(u"Opacity", 255), 0, 255);
+    Opacity = ini.Read(u"Opacity", 255, 0, 255);
     FShowOnError = ini.Read(u"ShowOnError", true);
-    const int hintType = ini.Read(u"HintType", static_cast<int>(htOff));
-    SetHintType(hintType >= htOff && hintType <= htStatBar ? static_cast<THintType>(hintType)
-                                                           : htOff);
-    SetHideHint(ini.Read(u"HideHint", 2500));
+    SetHintType(
+        static_cast<THintType>(ini.Read(u"HintType", static_cast<int>(htOff),
+                                        static_cast<int>(htOff), static_cast<int>(htStatBar))));
+    SetHideHint(ini.Read(u"HideHint", 2500, 0, MaxHideHint));
     LastFile = ini.Read(u"LastFile", u"");
     if (RamLog)
         RamLog->ShowOnError = FShowOnError;

@@ -90,6 +90,8 @@ public:
     bool Minimize2Tray = false;
     int Opacity = 255; // 0..255, 255 is opaque
 
+    // The longest a hint may stay up (ms); a larger "HideHint" in the file is a damaged value.
+    static constexpr int MaxHideHint = 3600000;
     // The INI section of these settings.
     static constexpr const char16_t* SettingsSection = u"AppData Settings";
 

@@ -1,10 +1,12 @@
 #include "WrenCore.INIFile.h"
 
+#include "WrenCore.AppData.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <sys/stat.h>
 
@@ -50,6 +52,22 @@ std::u16string CutToReadLimit(std::u16string value) {
     return value;
 }
 
+// A value as a warning quotes it: a hand-edited file can hold a whole paragraph.
+std::u16string QuotedValue(std::u16string_view value) {
+    constexpr std::size_t Longest = 80;
+    if (value.size() <= Longest)
+        return std::u16string(value);
+    std::u16string cut(value.substr(0, Longest));
+    if (cut.back() >= 0xD800 && cut.back() <= 0xDBFF)
+        cut.pop_back();
+    return cut + u"...";
+}
+
+std::u16string RangeText(long long min, long long max) {
+    return u"not within " + Utf8ToUtf16(std::to_string(min)) + u".." +
+           Utf8ToUtf16(std::to_string(max));
+}
+
 } // namespace
 
 TIniFileEx::TIniFileEx(const std::u16string& SectionName, const std::u16string& FileName)
@@ -91,6 +109,10 @@ std::u16string TIniFileEx::Read(const std::u16string& Ident, const char16_t* Def
 
 int TIniFileEx::Read(const std::u16string& Ident, int Default) {
     return ReadInteger(FSection, Ident, Default);
+}
+
+int TIniFileEx::Read(const std::u16string& Ident, int Default, int Min, int Max) {
+    return ReadInteger(FSection, Ident, Default, Min, Max);
 }
 
 bool TIniFileEx::Read(const std::u16string& Ident, bool Default) {
@@ -153,6 +175,19 @@ void TIniFileEx::WriteFont(const std::u16string& Ident, const FontStruct& Font) 
     Write(Ident + u"Style", static_cast<int>(Font.Style.Mask()));
 }
 
+void TIniFileEx::ReportBadValue(const std::u16string& Section, const std::u16string& Ident,
+                                std::u16string_view Value, std::u16string_view Why) {
+    const std::u16string message = u"Bad value in the settings file " + FFileName + u": [" +
+                                   Section + u"] " + Ident + u"=" + QuotedValue(Value) + u" is " +
+                                   std::u16string(Why) + u"; the default is kept.";
+    // Whoever started the program from a terminal sees it even before any window exists.
+    std::fprintf(stderr, "Warning: %s\n", Utf16ToUtf8(message).c_str());
+    if (FBadValueSink)
+        FBadValueSink(message);
+    else if (AppDataCore)
+        AppDataCore->LogWarn(message);
+}
+
 // --- Explicit sections -------------------------------------------------------------------------
 
 std::u16string TIniFileEx::ReadString(const std::u16string& Section, const std::u16string& Ident,
@@ -167,10 +202,40 @@ void TIniFileEx::WriteString(const std::u16string& Section, const std::u16string
     FWrote = true;
 }
 
+std::optional<std::u16string> TIniFileEx::GivenValue(const std::u16string& Section,
+                                                     const std::u16string& Ident) {
+    std::optional<std::u16string> value = FStore->Value(Section, Ident);
+    if (!value || value->empty())
+        return std::nullopt;
+    return CutToReadLimit(std::move(*value));
+}
+
 int TIniFileEx::ReadInteger(const std::u16string& Section, const std::u16string& Ident,
                             int Default) {
-    const std::optional<std::u16string> value = FStore->Value(Section, Ident);
-    return value ? IniTextToInt(CutToReadLimit(*value)).value_or(Default) : Default;
+    const std::optional<std::u16string> value = GivenValue(Section, Ident);
+    if (!value)
+        return Default;
+    if (const std::optional<std::int32_t> number = IniTextToInt(*value))
+        return *number;
+    ReportBadValue(Section, Ident, *value, u"not a whole number");
+    return Default;
+}
+
+int TIniFileEx::ReadInteger(const std::u16string& Section, const std::u16string& Ident, int Default,
+                            int Min, int Max) {
+    const std::optional<std::u16string> value = GivenValue(Section, Ident);
+    if (!value)
+        return Default;
+    const std::optional<std::int32_t> number = IniTextToInt(*value);
+    if (!number) {
+        ReportBadValue(Section, Ident, *value, u"not a whole number");
+        return Default;
+    }
+    if (*number < Min || *number > Max) {
+        ReportBadValue(Section, Ident, *value, RangeText(Min, Max));
+        return Default;
+    }
+    return *number;
 }
 
 void TIniFileEx::WriteInteger(const std::u16string& Section, const std::u16string& Ident,
@@ -180,7 +245,14 @@ void TIniFileEx::WriteInteger(const std::u16string& Section, const std::u16strin
 
 bool TIniFileEx::ReadBool(const std::u16string& Section, const std::u16string& Ident,
                           bool Default) {
-    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+    // Any number is a Boolean (non-zero is true); only text that is no number is damaged.
+    const std::optional<std::u16string> value = GivenValue(Section, Ident);
+    if (!value)
+        return Default;
+    if (const std::optional<std::int32_t> number = IniTextToInt(*value))
+        return *number != 0;
+    ReportBadValue(Section, Ident, *value, u"not 0 or 1");
+    return Default;
 }
 
 void TIniFileEx::WriteBool(const std::u16string& Section, const std::u16string& Ident, bool Value) {
@@ -189,8 +261,31 @@ void TIniFileEx::WriteBool(const std::u16string& Section, const std::u16string& 
 
 double TIniFileEx::ReadFloat(const std::u16string& Section, const std::u16string& Ident,
                              double Default) {
-    const std::optional<std::u16string> value = FStore->Value(Section, Ident);
-    return value ? IniTextToFloat(CutToReadLimit(*value)).value_or(Default) : Default;
+    const std::optional<std::u16string> value = GivenValue(Section, Ident);
+    if (!value)
+        return Default;
+    if (const std::optional<double> number = IniTextToFloat(*value))
+        return *number;
+    ReportBadValue(Section, Ident, *value, u"not a number");
+    return Default;
+}
+
+double TIniFileEx::ReadFloat(const std::u16string& Section, const std::u16string& Ident,
+                             double Default, double Min, double Max) {
+    const std::optional<std::u16string> value = GivenValue(Section, Ident);
+    if (!value)
+        return Default;
+    const std::optional<double> number = IniTextToFloat(*value);
+    if (!number) {
+        ReportBadValue(Section, Ident, *value, u"not a number");
+        return Default;
+    }
+    if (!(*number >= Min && *number <= Max)) {
+        ReportBadValue(Section, Ident, *value,
+                       u"not within " + FloatToIniText(Min) + u".." + FloatToIniText(Max));
+        return Default;
+    }
+    return *number;
 }
 
 void TIniFileEx::WriteFloat(const std::u16string& Section, const std::u16string& Ident,
@@ -200,8 +295,13 @@ void TIniFileEx::WriteFloat(const std::u16string& Section, const std::u16string&
 
 TDateTime TIniFileEx::ReadDate(const std::u16string& Section, const std::u16string& Ident,
                                TDateTime Default) {
-    const std::optional<std::u16string> value = FStore->Value(Section, Ident);
-    return value ? IniTextToDate(CutToReadLimit(*value)).value_or(Default) : Default;
+    const std::optional<std::u16string> value = GivenValue(Section, Ident);
+    if (!value)
+        return Default;
+    if (const std::optional<TDateTime> date = IniTextToDate(*value))
+        return *date;
+    ReportBadValue(Section, Ident, *value, u"not a date");
+    return Default;
 }
 
 void TIniFileEx::WriteDate(const std::u16string& Section, const std::u16string& Ident,

@@ -5,6 +5,12 @@
 // true), doubles and dates in the user's locale. Anything that is missing or does not convert
 // reads as the caller's default; reads never fail and never create the file.
 //
+// A value that is there but cannot be used (it does not convert, or lies outside the range the
+// caller gives) is a damaged setting, not a reason to stop: the read gives the caller's default
+// and reports a warning that names the file, the section, the key and the value. The warning goes
+// to the object's bad-value sink when one is set, otherwise to the application log (when the
+// application core exists), and always to standard error. An empty value counts as missing.
+//
 // Writes are seen at once by every INI object on the same file in this process and reach the
 // file when the object is freed (or at UpdateFile), in one crash-safe replace. A write that the
 // file would refuse (read-only, unreadable, folder not writable) raises EIniFileException
@@ -23,7 +29,9 @@
 #include "WrenCore.IniValues.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +76,9 @@ struct FontStruct {
 
 class TIniFileEx {
 public:
+    // Receives the warning about a value that cannot be used.
+    using TBadValueSink = std::function<void(const std::u16string& Message)>;
+
     // Creates the folder chain of FileName (a full path); fails with EArgumentException
     // "Path is empty" when FileName has no folder part, "Invalid characters in path", or
     // EInOutError "The drive cannot be found" / the system's reason when a folder cannot be made.
@@ -86,6 +97,8 @@ public:
     std::u16string Read(const std::u16string& Ident, const std::u16string& Default);
     std::u16string Read(const std::u16string& Ident, const char16_t* Default);
     int Read(const std::u16string& Ident, int Default);
+    // A number outside Min..Max is reported and gives Default.
+    int Read(const std::u16string& Ident, int Default, int Min, int Max);
     bool Read(const std::u16string& Ident, bool Default);
     double Read(const std::u16string& Ident, double Default);
     void Write(const std::u16string& Ident, const std::u16string& Value);
@@ -114,10 +127,16 @@ public:
     void WriteString(const std::u16string& Section, const std::u16string& Ident,
                      const std::u16string& Value);
     int ReadInteger(const std::u16string& Section, const std::u16string& Ident, int Default);
+    // A number outside Min..Max is reported and gives Default.
+    int ReadInteger(const std::u16string& Section, const std::u16string& Ident, int Default,
+                    int Min, int Max);
     void WriteInteger(const std::u16string& Section, const std::u16string& Ident, int Value);
     bool ReadBool(const std::u16string& Section, const std::u16string& Ident, bool Default);
     void WriteBool(const std::u16string& Section, const std::u16string& Ident, bool Value);
     double ReadFloat(const std::u16string& Section, const std::u16string& Ident, double Default);
+    // A number outside Min..Max is reported and gives Default.
+    double ReadFloat(const std::u16string& Section, const std::u16string& Ident, double Default,
+                     double Min, double Max);
     void WriteFloat(const std::u16string& Section, const std::u16string& Ident, double Value);
     TDateTime ReadDate(const std::u16string& Section, const std::u16string& Ident,
                        TDateTime Default);
@@ -136,12 +155,24 @@ public:
     // The longest value a read returns; longer values come back cut.
     static constexpr size_t MaxValueLength = 2047;
 
+    // Where the warnings about unusable values of this object go instead of the application log.
+    void SetBadValueSink(TBadValueSink Sink) { FBadValueSink = std::move(Sink); }
+    // Reports that Value of Ident in Section cannot be used (Why: what it should have been) and
+    // that the default stays.
+    void ReportBadValue(const std::u16string& Section, const std::u16string& Ident,
+                        std::u16string_view Value, std::u16string_view Why);
+
 private:
+    // The value of Ident in Section, cut to MaxValueLength; nothing when missing or empty.
+    std::optional<std::u16string> GivenValue(const std::u16string& Section,
+                                             const std::u16string& Ident);
+
     std::u16string FFileName;
     std::u16string FSection;
     std::shared_ptr<TIniStore> FStore;
     bool FWrote = false;
     int FUncaughtAtCreation;
+    TBadValueSink FBadValueSink;
 };
 
 } // namespace WrenCore

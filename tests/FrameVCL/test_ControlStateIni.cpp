@@ -104,29 +104,25 @@ TEST_F(ControlStateIniTest, KeysOfTheMainFormInTheirOrder) {
     EXPECT_NE(IniText().find("LastUsedFolder="), std::string::npos);
 }
 
-TEST_F(ControlStateIniTest, LoadingKeepsDesignValuesOfMissingKeysAndChecksRanges) {
+TEST_F(ControlStateIniTest, LoadingKeepsDesignValuesOfMissingKeys) {
     DemoForm form;
     form.chkTri->setChecked(true);
     WriteIni("[DemoForm]\r\n"
              "chkTri=2\r\n"
-             "PageControl=7\r\n"
-             "spnCount=999999\r\n"
+             "PageControl=-1\r\n"
              "edtName=\r\n"
-             "cmbKind=oops\r\n"
              "[frmOptions]\r\n"
              "chkInFrame=1\r\n");
     form.edtName->setText(QStringLiteral("design"));
-    form.cmbKind->setCurrentIndex(1);
     form.numRate->setValue(3);
     Load(form.Form.get(), asFull);
     EXPECT_EQ(form.chkTri->checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(form.PageControl->ActivePageIndex(), -1) << "an index beyond the pages: no page";
+    EXPECT_EQ(form.PageControl->ActivePageIndex(), -1) << "-1 is kept for no page";
     EXPECT_FALSE(form.PageControl->widget(0)->isVisibleTo(form.PageControl));
-    EXPECT_EQ(form.spnCount->value(), 5000) << "clamped to the box's maximum";
     EXPECT_EQ(form.edtName->text(), QString()) << "an empty value is a value";
-    EXPECT_EQ(form.cmbKind->currentIndex(), 0) << "text that does not convert: the default";
     EXPECT_EQ(form.numRate->value(), 3) << "missing key: left alone";
     EXPECT_TRUE(form.chkInFrame->isChecked()) << "a frame's controls live in its own section";
+    EXPECT_TRUE(LogLines(WrenCore::lvWarnings).empty());
 
     // Choosing a tab shows a page again.
     form.PageControl->SetActivePageIndex(2);
@@ -136,13 +132,62 @@ TEST_F(ControlStateIniTest, LoadingKeepsDesignValuesOfMissingKeysAndChecksRanges
     form.PageControl->SetActivePageIndex(-1);
     Save(form.Form.get(), asFull);
     EXPECT_NE(IniText().find("PageControl=-1\r\n"), std::string::npos);
+}
 
-    WriteIni("[DemoForm]\r\nhotMonitor=65536\r\n");
-    try {
-        Load(form.Form.get(), asFull);
-        ADD_FAILURE() << "a shortcut code above 65535 is a range error";
-    } catch (const WrenCore::EArgumentException& error) {
-        EXPECT_EQ(error.Message(), u"TIniFileApp.ReadComp: Range check error: hotMonitor=65536");
+// A damaged value (hand-edited, or written by another version) never stops the load: it is
+// reported with its section, key and value, and its control keeps what it had.
+TEST_F(ControlStateIniTest, ADamagedValueIsReportedAndItsControlKeepsItsValue) {
+    struct RCase {
+        const char* Line;
+        std::function<QString(DemoForm&)> Value;
+        const char* Expected; // the value before the load
+    };
+    const std::vector<RCase> cases = {
+        {"hotMonitor=70000", [](DemoForm& f) { return QString::number(f.hotMonitor->HotKey()); },
+         "16504"},
+        {"hotMonitor=-1", [](DemoForm& f) { return QString::number(f.hotMonitor->HotKey()); },
+         "16504"},
+        {"spnCount=abc", [](DemoForm& f) { return QString::number(f.spnCount->value()); }, "1234"},
+        {"spnCount=999999", [](DemoForm& f) { return QString::number(f.spnCount->value()); },
+         "1234"},
+        {"numRate=101", [](DemoForm& f) { return QString::number(f.numRate->value()); }, "3"},
+        {"numRate=many", [](DemoForm& f) { return QString::number(f.numRate->value()); }, "3"},
+        {"cmbKind=oops", [](DemoForm& f) { return QString::number(f.cmbKind->currentIndex()); },
+         "1"},
+        {"cmbKind=3", [](DemoForm& f) { return QString::number(f.cmbKind->currentIndex()); }, "1"},
+        {"chkTri=3", [](DemoForm& f) { return QString::number(f.chkTri->checkState()); }, "1"},
+        {"chkTri=yes", [](DemoForm& f) { return QString::number(f.chkTri->checkState()); }, "1"},
+        {"PageControl=7",
+         [](DemoForm& f) { return QString::number(f.PageControl->ActivePageIndex()); }, "1"},
+        {"grpChoice=9", [](DemoForm& f) { return QString::number(f.grpChoice->checkedId()); },
+         "-2"},
+        {"trkLevel=11", [](DemoForm& f) { return QString::number(f.trkLevel->value()); }, "4"},
+        {"WindowState=5", [](DemoForm& f) { return QString::number(int(f.Form->windowState())); },
+         "0"},
+        {"Width=0", [](DemoForm& f) { return QString::number(f.Form->width()); }, "321"},
+    };
+    for (const RCase& item : cases) {
+        SCOPED_TRACE(item.Line);
+        DemoForm form;
+        form.hotMonitor->SetHotKey(0x4078);
+        form.spnCount->setValue(1234);
+        form.numRate->setValue(3);
+        form.cmbKind->setCurrentIndex(1);
+        form.chkTri->setCheckState(Qt::PartiallyChecked);
+        form.PageControl->SetActivePageIndex(1);
+        form.trkLevel->setValue(4);
+        form.Form->resize(321, 222);
+        Core->LogClear();
+        WriteIni(std::string("[DemoForm]\r\n") + item.Line +
+                 "\r\n[frmOptions]\r\nchkInFrame=1\r\n");
+        ASSERT_NO_THROW(Load(form.Form.get(), asFull));
+        EXPECT_TRUE(form.chkInFrame->isChecked()) << "the load went on";
+        EXPECT_EQ(item.Value(form).toStdString(), item.Expected);
+        const std::vector<std::u16string> warnings = LogLines(WrenCore::lvWarnings);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(WrenCore::U8(warnings[0]).find(std::string("[DemoForm] ") + item.Line),
+                  std::string::npos)
+            << WrenCore::U8(warnings[0]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "WrenCore.AppData.h"
 #include "WrenCore.AppDataTesting.h"
+#include "WrenCore.Encoding.h"
 #include "WrenCore.INIFile.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.StreamBuff.h"
@@ -121,11 +122,27 @@ TEST_F(AppDataCoreTest, StoredSettingsAreReadAndWrittenBackWithTheRestOfTheFile)
                                    "Minimize2Tray=0\r\n");
 }
 
-TEST_F(AppDataCoreTest, DamagedValuesStayInRange) {
-    WriteBytes(FIniPath, "[AppData Settings]\r\nHintType=9\r\nOpacity=999\r\n");
+// The core reads its settings before anything else of the program exists; a damaged value there
+// must neither stop the start nor be applied: it is reported in the log and the missing-key
+// default stays.
+TEST_F(AppDataCoreTest, DamagedValuesAreReportedAndTheDefaultsStay) {
+    WriteBytes(FIniPath, "[AppData Settings]\r\nHintType=9\r\nOpacity=abc\r\nHideHint=-5\r\n"
+                         "StartMinim=yes\r\nMinimize2Tray=1\r\n");
     auto core = Create();
     EXPECT_EQ(core->HintType(), htOff);
     EXPECT_EQ(core->Opacity, 255);
+    EXPECT_EQ(core->HideHint(), 2500);
+    EXPECT_FALSE(core->StartMinim);
+    EXPECT_TRUE(core->Minimize2Tray) << "the good values around them are read";
+    std::vector<std::string> warnings;
+    for (const auto& [message, level] : Lines(*core))
+        if (level == lvWarnings)
+            warnings.push_back(Utf16ToUtf8(message));
+    ASSERT_EQ(warnings.size(), 4u);
+    const char* keys[] = {"StartMinim=yes", "Opacity=abc", "HintType=9", "HideHint=-5"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NE(warnings[i].find(std::string("[AppData Settings] ") + keys[i]), std::string::npos)
+            << warnings[i];
 }
 
 TEST_F(AppDataCoreTest, ASecondCoreIsRefusedAndTheFirstKeepsWorking) {

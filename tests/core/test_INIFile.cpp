@@ -3,7 +3,9 @@
 #include "support_TempEnv.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace WrenCore;
 
@@ -93,6 +95,55 @@ TEST_F(IniFile, TypedReadsOfStoredTexts) {
     EXPECT_EQ(ini.ReadFloat(u"T", u"x", 0), -0.125);
     ini.WriteBool(u"T", u"b", true);
     EXPECT_EQ(ini.ReadString(u"T", u"b", u""), u"1");
+}
+
+// A value that is there but cannot be used gives the default and one warning that names the
+// section, the key and the value; a missing or empty value is no damage.
+TEST_F(IniFile, UnusableValuesAreReportedWithSectionKeyAndValue) {
+    WriteBytes(FPath, "[S]\r\nmixed=12abc\r\nyes=yes\r\nbig=70000\r\nlow=-3\r\nok=7\r\n"
+                      "fbad=2,25\r\nfbig=1e9\r\nd=31/31/2023\r\nempty=\r\n");
+    TIniFileEx ini(u"S", FName);
+    std::vector<std::u16string> warnings;
+    ini.SetBadValueSink([&](const std::u16string& m) { warnings.push_back(m); });
+    struct RCase {
+        std::function<bool()> ReadGivesDefault;
+        std::u16string Warning; // empty: none
+    };
+    const std::vector<RCase> cases = {
+        {[&] { return ini.Read(u"mixed", 5) == 5; }, u"[S] mixed=12abc is not a whole number"},
+        {[&] { return ini.Read(u"yes", true); }, u"[S] yes=yes is not 0 or 1"},
+        {[&] { return ini.Read(u"big", 9, 0, 65535) == 9; },
+         u"[S] big=70000 is not within 0..65535"},
+        {[&] { return ini.ReadInteger(u"S", u"low", 4, 0, 10) == 4; },
+         u"[S] low=-3 is not within 0..10"},
+        {[&] { return ini.ReadFloat(u"S", u"fbad", 1.5) == 1.5; },
+         u"[S] fbad=2,25 is not a number"},
+        {[&] { return ini.ReadFloat(u"S", u"fbig", 1.5, 0, 100) == 1.5; },
+         u"[S] fbig=1e9 is not within 0..100"},
+        {[&] { return ini.ReadDate(u"d", 2.0) == 2.0; }, u"[S] d=31/31/2023 is not a date"},
+        {[&] { return ini.Read(u"ok", 0, 0, 10) == 7; }, u""},
+        {[&] { return ini.Read(u"empty", 3, 5, 6) == 3; }, u""},
+        {[&] { return ini.Read(u"missing", 3, 5, 6) == 3; }, u""},
+    };
+    for (const RCase& item : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(item.Warning));
+        warnings.clear();
+        EXPECT_TRUE(item.ReadGivesDefault());
+        if (item.Warning.empty()) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], u"Bad value in the settings file " + FName + u": " + item.Warning +
+                                   u"; the default is kept.");
+    }
+    // A whole paragraph in a value is quoted only in part.
+    WriteBytes(FPath, "[S]\r\nlong=" + std::string(500, 'x') + "\r\n");
+    warnings.clear();
+    EXPECT_EQ(ini.Read(u"long", 1), 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(u"long=" + std::u16string(80, u'x') + u"... is"),
+              std::u16string::npos);
 }
 
 TEST_F(IniFile, LongValuesAreCutOnReadOnly) {

@@ -301,10 +301,13 @@ void TSnipcaseTest::Focus(const std::string& Window) {
     Client({"xdotool", "windowfocus", "--sync", Window});
 }
 
-void TSnipcaseTest::StartProgram(const std::function<bool()>& WaitFor) {
+void TSnipcaseTest::StartProgram(const std::function<bool()>& WaitFor,
+                                 const std::vector<std::string>& Arguments) {
     ++ProgramRuns;
+    std::vector<std::string> command{SNIPCASE_PROGRAM};
+    command.insert(command.end(), Arguments.begin(), Arguments.end());
     Program = std::make_unique<TChild>(
-        std::vector<std::string>{SNIPCASE_PROGRAM}, Environment(),
+        command, Environment(),
         RRedirect{.Stdout = Scratch + "/program-output.txt",
                   .Stderr = Scratch + "/program-errors-" + std::to_string(ProgramRuns) + ".txt"});
     MainWindow = FindMainWindow();
@@ -314,6 +317,28 @@ void TSnipcaseTest::StartProgram(const std::function<bool()>& WaitFor) {
             << "the program's start-up did not complete; its errors:\n"
             << ProgramErrors();
     }
+}
+
+TSnipcaseTest::RProgramRun TSnipcaseTest::RunProgram(const std::vector<std::string>& Arguments,
+                                                     const std::optional<TEnvironment>& Env,
+                                                     std::chrono::milliseconds Timeout) {
+    static int runs = 0;
+    const std::string base = Scratch + "/further-run-" + std::to_string(++runs);
+    std::vector<std::string> command{SNIPCASE_PROGRAM};
+    command.insert(command.end(), Arguments.begin(), Arguments.end());
+    RProgramRun run;
+    {
+        TChild child(command, Env ? *Env : Environment(),
+                     RRedirect{.Stdout = base + ".out", .Stderr = base + ".err"});
+        if (const std::optional<int> code = child.Wait(Timeout))
+            run.ExitCode = *code;
+    }
+    run.Output = ReadFile(base + ".out");
+    run.Errors = ReadFile(base + ".err");
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "runtime error:", "UndefinedBehaviorSanitizer"})
+        EXPECT_EQ(run.Errors.find(report), std::string::npos) << run.Errors;
+    return run;
 }
 
 void TSnipcaseTest::QuitProgram(TQuit How) {

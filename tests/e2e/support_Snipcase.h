@@ -93,9 +93,21 @@ protected:
     void Focus(const std::string& Window);
 
     // --- The program ---
-    // Starts it and waits for its main window; WaitFor, when given, must then come true (the
-    // end of its start-up).
-    void StartProgram(const std::function<bool()>& WaitFor = {});
+    // Starts it (with Arguments) and waits for its main window; WaitFor, when given, must then
+    // come true (the end of its start-up).
+    void StartProgram(const std::function<bool()>& WaitFor = {},
+                      const std::vector<std::string>& Arguments = {});
+    // A further run of the program beside the one started above (a second start, --help...),
+    // to its end: its exit code (-1 when it did not end within Timeout) and what it printed. It
+    // must end without a sanitizer report. Environment, when given, replaces the test's own.
+    struct RProgramRun {
+        int ExitCode = -1;
+        std::string Output;
+        std::string Errors;
+    };
+    RProgramRun RunProgram(const std::vector<std::string>& Arguments,
+                           const std::optional<TEnvironment>& Environment = {},
+                           std::chrono::milliseconds Timeout = 60s);
     // Ends it as asked and expects a clean end: exit code 0, no sanitizer report.
     void QuitProgram(TQuit How);
     // The program's standard error of its last run.

@@ -1,5 +1,9 @@
 #include "support_AppObjectTest.h"
 
+#include "WrenCore.Encoding.h"
+
+#include <algorithm>
+
 #include "../LogViewerTestSupport.h"
 #include "WrenCore.AppDataTesting.h"
 #include "WrenVcl.Common.LogFilter.h"
@@ -86,10 +90,11 @@ TEST_F(LogFormTest, UncheckingShowLogOnErrorStopsPopUpsAndIsRememberedAcrossRuns
     EXPECT_FALSE(LogWindow().chkShowDate->isChecked());
 }
 
+// A level that does not exist is a damaged value: reported, and the default level stays.
 TEST_F(LogFormTest, ASavedVerbosityOfFiveShowsOnlyWarningsAndErrors) {
     for (const auto& [stored, expected] :
-         {std::pair{"5", WrenCore::lvWarnings}, std::pair{"99", WrenCore::lvErrors},
-          std::pair{"-3", WrenCore::lvDebug}}) {
+         {std::pair{"5", WrenCore::lvWarnings}, std::pair{"99", WrenCore::lvHints},
+          std::pair{"-3", WrenCore::lvHints}}) {
         SCOPED_TRACE(stored);
         WriteIni(std::string("[Log Settings]\r\nVerbosity=") + stored + "\r\n");
         WrenCore::AppDataTesting::ResetProcessState();
@@ -97,6 +102,14 @@ TEST_F(LogFormTest, ASavedVerbosityOfFiveShowsOnlyWarningsAndErrors) {
         EXPECT_EQ(LogWindow().Log->Verbosity(), expected);
         if (expected == WrenCore::lvWarnings) {
             EXPECT_EQ(LogWindow().LogFilter->Verbosity(), expected) << "the track bar follows";
+        } else {
+            const std::vector<std::u16string> messages = LogMessages();
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                u"Bad value in the settings file " +
+                                    WrenCore::Utf8ToUtf16(IniPath()) +
+                                    u": [Log Settings] Verbosity=" + WrenCore::Utf8ToUtf16(stored) +
+                                    u" is not within 0..6; the default is kept."),
+                      messages.end());
         }
         Stop();
     }

@@ -32,23 +32,69 @@ TEST_F(AppObjectTest, ASecondInstanceHandsItsCommandLineToTheFirstAndForeignTags
     EXPECT_EQ(App->CopyDataID, WrenVcl::RegisterWindowMessage(u"quillstonecopydataid"));
     EXPECT_GE(App->CopyDataID, 0xC000u);
 
-    // A foreign tag: no reply value, nothing received, the window stays minimised.
+    // A foreign tag: no reply value, nothing received.
     App->Minimize();
     EXPECT_EQ(SendFromSecondInstance(App->CopyDataID + 1, WrenCore::Utf16ToUtf16LE(u"x")), 0);
     EXPECT_EQ(Main->Received, std::vector<std::u16string>{u""});
-    EXPECT_TRUE(Main->isMinimized());
 
-    // Our tag without data restores the window but takes nothing.
+    // Our tag without data takes nothing.
     EXPECT_EQ(SendFromSecondInstance(App->CopyDataID, ""), 0);
-    EXPECT_FALSE(Main->isMinimized());
 
     const std::u16string commandLine = u"\"/home/u/My Pads/notes.txt\" --über";
-    App->Minimize();
     EXPECT_EQ(SendFromSecondInstance(App->CopyDataID, WrenCore::Utf16ToUtf16LE(commandLine)),
               TAppData::CopyDataAccepted);
     EXPECT_EQ(Main->Received.back(), commandLine);
-    EXPECT_FALSE(Main->isMinimized());
-    EXPECT_FALSE(App->StartMinim);
+    // What the data asks for is the receiver's business: the window was not restored for it.
+    EXPECT_TRUE(Main->isMinimized());
+    EXPECT_TRUE(App->StartMinim);
+}
+
+// The program entry claims the name before anything else of the program exists; a second start
+// finds the first, and a socket left behind by an instance that was killed blocks nobody.
+TEST_F(AppObjectTest, AStartClaimsTheNameOnceAndAStaleSocketBlocksNothing) {
+    using WrenVcl::TInstanceClaim;
+    const std::string socket = WrenVcl::SingleInstanceSocketPath(u"Wren Snipcase");
+    {
+        TInstanceClaim first = TInstanceClaim::Claim(u"Wren Snipcase");
+        ASSERT_EQ(first.State(), TInstanceClaim::Claimed);
+        EXPECT_EQ(first.SocketPath(), socket);
+        struct stat info {};
+        ASSERT_EQ(lstat(socket.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(TInstanceClaim::Claim(u"Wren Snipcase").State(), TInstanceClaim::Running);
+
+        // A start that comes before the first has an event loop: its message waits.
+        auto early = std::async(std::launch::async,
+                                [] { return SendCopyData(u"Wren Snipcase", 5, "hi", 20000); });
+        WrenVcl::TSingleInstanceServer server(
+            [](WrenVcl::RCopyDataMessage& m) { m.Result = m.Data == "hi" ? 11 : 12; });
+        ASSERT_TRUE(server.Listen(first));
+        EXPECT_EQ(first.TakeDescriptor(), -1) << "the server owns the socket now";
+        EXPECT_TRUE(WaitUntil(
+            [&] { return early.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(early.get(), 11);
+        server.Close();
+        EXPECT_NE(lstat(socket.c_str(), &info), 0) << "closing removes the socket";
+    }
+    {
+        // The instance died without cleaning up: its socket file stays, nobody listens on it.
+        TInstanceClaim killed = TInstanceClaim::Claim(u"Wren Snipcase");
+        ASSERT_EQ(killed.State(), TInstanceClaim::Claimed);
+        close(killed.TakeDescriptor());
+        struct stat info {};
+        ASSERT_EQ(lstat(socket.c_str(), &info), 0);
+        EXPECT_FALSE(WrenVcl::SingleInstanceRunning(u"Wren Snipcase"));
+        TInstanceClaim next = TInstanceClaim::Claim(u"Wren Snipcase");
+        EXPECT_EQ(next.State(), TInstanceClaim::Claimed);
+    }
+    // A claim that no server took removes its socket when it goes.
+    struct stat info {};
+    EXPECT_NE(lstat(socket.c_str(), &info), 0);
+    // Without a private folder there is nothing to claim: every start runs.
+    SetEnv("XDG_RUNTIME_DIR", Path(std::string(60, 'd')));
+    MakeFolder(Path(std::string(60, 'd')));
+    chmod(Path(std::string(60, 'd')).c_str(), 0700);
+    EXPECT_EQ(TInstanceClaim::Claim(std::u16string(80, u'n')).State(), TInstanceClaim::Unavailable);
 }
 
 TEST_F(AppObjectTest, OnlyOneInstanceListensAndNobodyAnswersOnceItHasGone) {

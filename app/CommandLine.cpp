@@ -1,0 +1,135 @@
+#include "CommandLine.h"
+
+#include "WrenCore.Encoding.h"
+#include "WrenVcl.Common.ExeVersion.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Snipcase {
+
+namespace {
+
+// Qt's options that take a value (as the next argument, or after "=").
+constexpr std::array<std::string_view, 15> QtValueOptions = {"platform",
+                                                             "platformpluginpath",
+                                                             "platformtheme",
+                                                             "plugin",
+                                                             "qwindowgeometry",
+                                                             "geometry",
+                                                             "qwindowicon",
+                                                             "icon",
+                                                             "qwindowtitle",
+                                                             "title",
+                                                             "session",
+                                                             "display",
+                                                             "name",
+                                                             "style",
+                                                             "stylesheet"};
+// Qt's options that stand alone.
+constexpr std::array<std::string_view, 6> QtFlagOptions = {"reverse", "widgetcount", "nograb",
+                                                           "dograb",  "sync",        "testability"};
+
+template <std::size_t N>
+bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string UsageError(const std::string& message) {
+    return "snipcase: " + message + "\nTry 'snipcase --help' for more information.\n";
+}
+
+} // namespace
+
+RCommandLine ParseCommandLine(int Argc, const char* const* Argv) {
+    RCommandLine result;
+    result.QtArguments.emplace_back(Argc > 0 && Argv[0] ? Argv[0] : "snipcase");
+    bool show = false;
+    const auto invalid = [&result](const std::string& message) {
+        result.Action = RCommandLine::Invalid;
+        result.Error = UsageError(message);
+        return result;
+    };
+    for (int i = 1; i < Argc; ++i) {
+        const std::string_view argument = Argv[i];
+        if (argument == "--help" || argument == "-h") {
+            result.Action = RCommandLine::Help;
+            return result;
+        }
+        if (argument == "--version" || argument == "-v") {
+            result.Action = RCommandLine::Version;
+            return result;
+        }
+        if (argument == "--minimized") {
+            result.Minimized = true;
+            continue;
+        }
+        if (argument == "--toggle") {
+            result.Toggle = true;
+            continue;
+        }
+        if (argument == "--show") {
+            show = true;
+            continue;
+        }
+        if (argument.size() < 2 || argument[0] != '-')
+            return invalid("unexpected argument '" + std::string(argument) + "'");
+        // Qt takes its options with one dash or two.
+        std::string_view name = argument.substr(argument[1] == '-' ? 2 : 1);
+        const std::size_t equals = name.find('=');
+        const bool hasValue = equals != std::string_view::npos;
+        if (hasValue)
+            name = name.substr(0, equals);
+        if (name == "qmljsdebugger" && hasValue) {
+            result.QtArguments.emplace_back(argument);
+        } else if (OneOf(QtFlagOptions, name) && !hasValue) {
+            result.QtArguments.emplace_back(argument);
+        } else if (OneOf(QtValueOptions, name)) {
+            result.QtArguments.emplace_back(argument);
+            if (!hasValue) {
+                if (i + 1 >= Argc)
+                    return invalid("option '" + std::string(argument) + "' needs a value");
+                result.QtArguments.emplace_back(Argv[++i]);
+            }
+        } else {
+            return invalid("unknown option '" + std::string(argument) + "'");
+        }
+    }
+    if (show && result.Toggle)
+        return invalid("--show and --toggle cannot be used together");
+    if (show && result.Minimized)
+        return invalid("--show and --minimized cannot be used together");
+    if (result.Toggle)
+        result.InstanceCommand = CommandToggle;
+    else if (!result.Minimized)
+        result.InstanceCommand = CommandShow;
+    return result;
+}
+
+std::string HelpText() {
+    return "Usage: snipcase [OPTION]...\n"
+           "A clipboard monitor: while monitoring is on, every text copied by any program is\n"
+           "added as a line to the pad of the selected category and saved to its file.\n"
+           "\n"
+           "One Snipcase runs per user session: starting it again hands the options to the\n"
+           "running one.\n"
+           "\n"
+           "  --show        bring the window back (what a start without options does)\n"
+           "  --toggle      switch monitoring on or off without showing the window; when\n"
+           "                Snipcase is not running, start it with monitoring on\n"
+           "  --minimized   start minimised, to the notification area when \"Minimize to\n"
+           "                tray\" is on; a running Snipcase is left as it is\n"
+           "  -h, --help    show this help and exit\n"
+           "  -v, --version show the version and exit\n"
+           "\n"
+           "Qt's own options (-platform, -session, -display, -style ...) are passed to Qt.\n"
+           "\n"
+           "Exit status: 0 when all went well, 1 when the program could not start, 2 for a\n"
+           "command line it does not understand.\n";
+}
+
+std::string VersionText() {
+    return "snipcase " + WrenCore::U8(WrenVcl::GetVersionInfo(false)) + "\n";
+}
+
+} // namespace Snipcase
