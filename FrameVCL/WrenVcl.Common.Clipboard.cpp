@@ -25,19 +25,27 @@ QEvent::Type ClipboardDeferredEventType() {
 }
 
 std::u16string ReadClipboardText(int TimeoutMs) {
+    std::u16string text;
+    TryReadClipboardText(TimeoutMs, text);
+    return text;
+}
+
+bool TryReadClipboardText(int TimeoutMs, std::u16string& Text) {
     WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
     WrenPlatform::IClock& clock = WrenPlatform::ClockService().Get();
     const std::int64_t start = clock.TickMs();
     std::int64_t delay = FirstReadDelayMs;
+    Text.clear();
     for (;;) {
         try {
             // A clipboard without text reads as empty text at once.
-            return clipboard.ReadText(std::chrono::milliseconds(delay));
+            Text = clipboard.ReadText(std::chrono::milliseconds(delay));
+            return true;
         } catch (const EClipboardException&) {
             clock.Sleep(delay);
             delay *= 2;
             if (clock.TickMs() - start > TimeoutMs)
-                return {};
+                return false;
         }
     }
 }

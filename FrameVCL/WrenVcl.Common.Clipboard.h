@@ -31,6 +31,10 @@ QEvent::Type ClipboardDeferredEventType();
 // whole stays within that bound. Errors other than a locked clipboard are not caught.
 std::u16string ReadClipboardText(int TimeoutMs);
 
+// As ReadClipboardText, but a clipboard that stayed locked is told apart from one without text:
+// false, with Text empty, when no try succeeded before TimeoutMs had passed.
+bool TryReadClipboardText(int TimeoutMs, std::u16string& Text);
+
 // Puts Text on the clipboard; up to MaxAttempts tries (at least one), 30 ms apart while the
 // clipboard cannot be opened. True when a try succeeded.
 bool WriteClipboardText(const std::u16string& Text, int MaxAttempts);

@@ -77,7 +77,33 @@ bool TWrenForm::eventFilter(QObject* watched, QEvent* event) {
         if (widget && widget->window() == this)
             return true;
     }
+    if (TakeFileDropOfControl(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TWrenForm::CatchFileDropsOfControls() {
+    // Controls that take drops of their own (text fields, memos) would insert a file's address
+    // as text; the window's file drop is what the user means wherever the files land.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->installEventFilter(this);
+}
+
+bool TWrenForm::TakeFileDropOfControl(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    const auto* control = qobject_cast<const QWidget*>(watched);
+    if (!acceptDrops() || !control || control == this || control->window() != this)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const std::vector<std::u16string> files = LocalFiles(drag->mimeData());
+    if (files.empty())
+        return false;
+    if (type == QEvent::Drop)
+        Guarded([&] { WMDropFiles(files); });
+    drag->acceptProposedAction();
+    return true;
 }
 
 void TWrenForm::FormPostInitialize() {}
@@ -193,6 +219,8 @@ bool TWrenForm::event(QEvent* event) {
     }
     if (event->type() == QEvent::DeferredDelete)
         Guarded([this] { DoDestroy(); });
+    if (event->type() == QEvent::Show && acceptDrops())
+        CatchFileDropsOfControls();
     return QMainWindow::event(event);
 }
 

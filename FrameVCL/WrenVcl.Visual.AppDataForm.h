@@ -22,8 +22,10 @@
 // Errors raised by the steps reach the caller of CloseQuery, DoClose and DoDestroy; inside Qt's
 // event handling they go to the top-level error handler (ApplicationHandleException).
 //
-// Dropping files: a form that calls setAcceptDrops(true) receives local files dropped on it as
-// WMDropFiles (the base shows each path in the caption in turn, so the last one stays).
+// Dropping files: a form that calls setAcceptDrops(true) receives local files dropped on it, or
+// on any of its controls (those present when it is shown), as WMDropFiles (the base shows each
+// path in the caption in turn, so the last one stays). Drops without local files stay the
+// controls' own, so text is still dragged into a memo as text.
 #pragma once
 
 #include "WrenCore.AppData.h"
@@ -119,6 +121,10 @@ private:
     void ReleaseStep();
     void PostInitializeHandler();
     void ReportTabStopRadioButtons();
+    // Makes the form see the drag events of its controls first.
+    void CatchFileDropsOfControls();
+    // A drag of local files over a control of this form is the form's: true when taken.
+    bool TakeFileDropOfControl(QObject* watched, QEvent* event);
 
     TAutoState FAutoSaveForm = asUndefined;
     TPosition FPosition = poDesigned;

@@ -1,5 +1,6 @@
 #include "WrenVcl.Visual.PathEdit.h"
 
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
 #include "WrenCore.h"
 #include "WrenVcl.Common.Dialogs.h"
@@ -75,7 +76,7 @@ TTesselPathEdit::TTesselPathEdit(QWidget* parent) : QGroupBox(parent) {
     connect(btnApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
 
     btnExplore = MakeButton(this, "ButtonExplore", QStringLiteral("^"),
-                            QStringLiteral("Locate this file/folder in Windows Explorer"), 28);
+                            QStringLiteral("Locate this file/folder in the file manager"), 28);
     connect(btnExplore, &QPushButton::clicked, this, [this] { LocateClick(); });
 
     btnCreate = MakeButton(this, "ButtonCreate", QStringLiteral("Create"),
@@ -215,8 +216,8 @@ void TTesselPathEdit::ApplyInputTypeTexts() {
     const bool folder = FInputType == itFolder;
     actBrowse->setToolTip(folder ? QStringLiteral("Browse for a folder")
                                  : QStringLiteral("Browse for a file"));
-    btnExplore->setToolTip(folder ? QStringLiteral("Locate this folder in Windows Explorer")
-                                  : QStringLiteral("Locate this file in Windows Explorer"));
+    btnExplore->setToolTip(folder ? QStringLiteral("Locate this folder in the file manager")
+                                  : QStringLiteral("Locate this file in the file manager"));
     // A caption of the owner's own choosing stays; only the generic ones follow the type.
     if (title() == QLatin1String("Folder") || title() == QLatin1String("File"))
         setTitle(folder ? QStringLiteral("Folder") : QStringLiteral("File"));
@@ -286,6 +287,9 @@ void TTesselPathEdit::CreateClick() {
             ShowErrorBox(u"A relative path was provided instead of a full path!\r\n" + path);
             return;
         }
+        // A private file is never there, even for a moment, with wider permissions.
+        if (FPrivateFiles)
+            WrenCore::CreatePrivateFile(path);
         // Appending nothing creates the folder and a missing file, and leaves an existing one.
         WrenCore::StringToFile(path, u"", false, WrenCore::bomIfNeeded);
     }

@@ -55,6 +55,10 @@ public:
     void SetShowApplyBtn(bool Value);
     bool IsReadOnly() const;
     void SetIsReadOnly(bool Value);
+    // In file mode, whether a file the Create action (or Enter) makes is readable and writable by
+    // its owner only (0600), for files that hold private data. Off by default.
+    bool PrivateFiles() const { return FPrivateFiles; }
+    void SetPrivateFiles(bool Value) { FPrivateFiles = Value; }
     // The file dialog's filter ("description|masks|..."); empty means DefaultFileFilter.
     const std::u16string& FileFilter() const { return FFileFilter; }
     void SetFileFilter(std::u16string_view Value) { FFileFilter = Value; }
@@ -108,6 +112,7 @@ private:
     bool FOpenSrc = true;
     bool FShowApply = false;
     bool FShowCreate = true;
+    bool FPrivateFiles = false;
 };
 
 } // namespace WrenVcl

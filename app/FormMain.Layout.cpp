@@ -330,8 +330,8 @@ void TMainForm::CreateSettingsTab() {
     auto* system = new QVBoxLayout(grpSystem);
     btnDesktopShortcut = Button(grpSystem, "btnDesktopShortcut", u"Create desktop shortcut");
     SetHint(btnDesktopShortcut, u"Create a shortcut to this program on desktop");
-    chkAutoStartUp = CheckBox(grpSystem, "chkAutoStartUp", u"Start at Windows start up", false,
-                              u"the program will start at Windows' start-up");
+    chkAutoStartUp = CheckBox(grpSystem, "chkAutoStartUp", u"Start at login", false,
+                              u"The program will start when you log in to your desktop");
     chkTrayIcon = CheckBox(grpSystem, "chkTrayIcon", u"Minimize to tray", true,
                            u"Minimize to systray instead of taskbar");
     auto* opacity = new QHBoxLayout;
@@ -395,6 +395,8 @@ void TMainForm::CreateSettingsTab() {
     PathBackup = Named(new WrenVcl::TTesselPathEdit(grpBackup), "PathBackup");
     PathBackup->setTitle(QStringLiteral("File/Folder"));
     PathBackup->SetInputType(WrenVcl::itFile);
+    // The backup holds everything the user copies.
+    PathBackup->SetPrivateFiles(true);
     backup->addWidget(chkBackup);
     backup->addWidget(PathBackup);
 
@@ -412,7 +414,7 @@ void TMainForm::CreateAboutTab() {
     layout->setContentsMargins(22, 22, 22, 9);
     lblDescript = Named(new QLabel(tabAbout), "lblDescript");
     lblDescript->setText(QStringLiteral(
-        "This program enhances the Windows clipboard in a special way: it puts together all text "
+        "This program enhances the desktop clipboard in a special way: it puts together all text "
         "fragments that you have copied to clipboard. Also, you can store the text fragments to "
         "individual categories."));
     lblDescript->setWordWrap(true);

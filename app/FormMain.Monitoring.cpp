@@ -6,6 +6,8 @@
 #include "SecretClipboard.h"
 #include "UKITScan.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.Encoding.h"
+#include "WrenCore.Errors.h"
 #include "WrenVcl.Common.Clipboard.h"
 #include "WrenVcl.Common.Sound.h"
 #include "WrenVcl.Visual.CheckBox.h"
@@ -17,6 +19,8 @@
 #include <QAction>
 #include <QStatusBar>
 
+#include <exception>
+
 namespace Snipcase {
 
 namespace {
@@ -27,6 +31,12 @@ constexpr int ClipboardReadTimeoutMs = 5000;
 void LogSkippedSecret() {
     if (WrenCore::AppDataCore)
         WrenCore::AppDataCore->LogVerb(u"Skipped a clipboard text marked as secret.");
+}
+
+void LogClipboardReadFailure(std::u16string_view reason) {
+    if (WrenCore::AppDataCore)
+        WrenCore::AppDataCore->LogWarn(u"Could not read the clipboard (" + std::u16string(reason) +
+                                       u"); nothing was captured.");
 }
 
 } // namespace
@@ -89,24 +99,43 @@ void TMainForm::actSaveExecute() {
 // ---------------------------------------------------------------------------------------------
 // The clipboard
 
-bool TMainForm::ReadUnmarkedClipboardText(std::u16string& Text) {
+TMainForm::TClipboardRead TMainForm::ReadUnmarkedClipboardText(std::u16string& Text) {
     // Asked before and after the read, so that a secret that replaced the text meanwhile is
     // caught too.
     WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
-    if (ClipboardIsSecret(clipboard))
-        return false;
-    Text = WrenVcl::ReadClipboardText(ClipboardReadTimeoutMs);
-    return !ClipboardIsSecret(clipboard);
+    if (ClipboardIsSecret(clipboard)) {
+        LogSkippedSecret();
+        return TClipboardRead::Secret;
+    }
+    // An unanswered or broken read has no text to offer: capturing it as an empty text would
+    // report a failure as a capture (an empty line in the pad, or a duplicate beep).
+    try {
+        if (!WrenVcl::TryReadClipboardText(ClipboardReadTimeoutMs, Text)) {
+            LogClipboardReadFailure(u"the program that holds it did not answer in time");
+            return TClipboardRead::Failed;
+        }
+    } catch (const WrenCore::Exception& error) {
+        Text.clear();
+        LogClipboardReadFailure(error.Message());
+        return TClipboardRead::Failed;
+    } catch (const std::exception& error) {
+        Text.clear();
+        LogClipboardReadFailure(WrenCore::U16(error.what()));
+        return TClipboardRead::Failed;
+    }
+    if (ClipboardIsSecret(clipboard)) {
+        LogSkippedSecret();
+        return TClipboardRead::Secret;
+    }
+    return TClipboardRead::Text;
 }
 
 void TMainForm::WMClipboardDeferred() {
     if (!WrenVcl::ClipboardHasText())
         return;
     std::u16string text;
-    if (!ReadUnmarkedClipboardText(text)) {
-        LogSkippedSecret();
+    if (ReadUnmarkedClipboardText(text) != TClipboardRead::Text)
         return;
-    }
     if (Monitoring())
         ColectClipboardData(text);
     else if (chkMonitorWarn->isChecked())
@@ -149,11 +178,13 @@ void TMainForm::StartMonitoring() {
         WrenVcl::EmptyClipboard();
         return;
     }
+    // Only a text that is there is captured: an empty clipboard adds no empty line, and no
+    // duplicate beep at the next start.
+    if (!WrenVcl::ClipboardHasText())
+        return;
     std::u16string text;
-    if (ReadUnmarkedClipboardText(text))
+    if (ReadUnmarkedClipboardText(text) == TClipboardRead::Text && !text.empty())
         ColectClipboardData(text);
-    else
-        LogSkippedSecret();
 }
 
 void TMainForm::StopMonitoring() {

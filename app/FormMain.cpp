@@ -5,6 +5,7 @@
 #include "CategoriesList.h"
 #include "CategoryButton.h"
 #include "CoolTrayIcon.h"
+#include "DesktopShortcut.h"
 #include "EventGuard.h"
 #include "HintSystem.h"
 #include "InternetLabel.h"
@@ -15,7 +16,9 @@
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.TextFile.h"
+#include "WrenVcl.Common.AutoStart.h"
 #include "WrenVcl.Common.Clipboard.h"
+#include "WrenVcl.Common.Dialogs.h"
 #include "WrenVcl.Common.ExeVersion.h"
 #include "WrenVcl.Common.ExecuteShell.h"
 #include "WrenVcl.Common.IO.h"
@@ -49,6 +52,11 @@ namespace {
 
 QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The running program's file, which launchers and autostart entries start.
+std::u16string ProgramFile() {
+    return QCoreApplication::applicationFilePath().toStdU16String();
 }
 
 bool FileExists(const std::u16string& fileName) {
@@ -202,7 +210,7 @@ void TMainForm::FormPostInitialize() {
         // save would write over them.
         if (PadHoldsNoCaptures())
             mmoClipboard->SetText(WelcomeText);
-        btnDesktopShortcutClick(nullptr);
+        // No launcher on the desktop unasked: the menu entry is there already.
     }
     INISaved = false;
     FClipboardListener = std::make_unique<WrenVcl::TClipboardListener>(this);
@@ -294,9 +302,21 @@ void TMainForm::DisableLineDuplicates(QObject*) {
         chkWeakDupe->setChecked(true);
 }
 
-void TMainForm::chkAutoStartUpClick(QObject*) {}
+void TMainForm::chkAutoStartUpClick(QObject*) {
+    // Runs for the restored state too, which keeps the entry pointing at this program's file.
+    const bool active = chkAutoStartUp->isChecked();
+    if (WrenVcl::RunFileAtStartUp(ProgramFile(), active) || !WrenCore::AppDataCore)
+        return;
+    WrenCore::AppDataCore->LogWarn((active ? u"Could not write the login autostart entry in "
+                                           : u"Could not remove the login autostart entry from ") +
+                                   WrenVcl::AutostartFolder());
+}
 
-void TMainForm::btnDesktopShortcutClick(QObject*) {}
+void TMainForm::btnDesktopShortcutClick(QObject*) {
+    const std::u16string launcher = CreateDesktopShortcut(ProgramFile(), UserDesktopFolder());
+    WrenVcl::ShowMsgBox(u"The desktop shortcut was created:\r\n" + launcher, u"",
+                        WrenVcl::MB_OK | WrenVcl::MB_ICONINFORMATION);
+}
 
 void TMainForm::chkTrimClick(QObject*) {}
 

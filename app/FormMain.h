@@ -261,8 +261,12 @@ private:
 
     // The deferred clipboard change: read, capture or warn, back up.
     void WMClipboardDeferred();
-    // The current clipboard text, unless its owner marks it as secret.
-    bool ReadUnmarkedClipboardText(std::u16string& Text);
+    // How a clipboard read ended: with a text to use, with a text its owner marks as secret, or
+    // without any text because the clipboard did not answer or could not be read.
+    enum class TClipboardRead { Text, Secret, Failed };
+    // The current clipboard text, unless its owner marks it as secret. A read that fails is
+    // logged as a warning.
+    TClipboardRead ReadUnmarkedClipboardText(std::u16string& Text);
     void PlaceCategoryButtons();
     void DeleteCategoryButtons();
     void SetPressedButton(TCategoryButton* Button);

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace WrenVcl;
@@ -101,6 +102,43 @@ TEST_F(ClipboardRoutines, ReadWithoutTextIsEmptyAtOnce) {
     EXPECT_EQ(ReadClipboardText(5000), u"");
     EXPECT_EQ(ReadTimes.size(), 2u);
     EXPECT_TRUE(Clock.Sleeps.empty());
+}
+
+TEST_F(ClipboardRoutines, TryReadTellsALockedClipboardFromOneWithoutText) {
+    struct RCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        bool Read;
+        std::u16string Text;
+    };
+    const RCase cases[] = {
+        {"locked throughout",
+         [this] {
+             Clipboard.CopyText(u"held");
+             Clipboard.LockedReads = -1;
+         },
+         false, u""},
+        {"no text",
+         [this] {
+             Clipboard.CopyFormats({{"image/png", "\x89PNG"}});
+         },
+         true, u""},
+        {"empty", [this] { Clipboard.Empty(); }, true, u""},
+        {"free after two tries",
+         [this] {
+             Clipboard.CopyText(u"late");
+             Clipboard.LockedReads = 2;
+         },
+         true, u"late"},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clipboard.LockedReads = 0;
+        c.Arrange();
+        std::u16string text = u"stale";
+        EXPECT_EQ(TryReadClipboardText(5000, text), c.Read);
+        EXPECT_EQ(text, c.Text);
+    }
 }
 
 TEST_F(ClipboardRoutines, ReadLetsOtherErrorsThrough) {

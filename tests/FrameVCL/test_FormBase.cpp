@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -205,6 +206,33 @@ TEST_F(FormBaseTest, DroppedFilesEndInTheCaption) {
     QCoreApplication::sendEvent(form, &drop);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("/tmp/two.txt"));
     EXPECT_TRUE(drop.isAccepted());
+}
+
+TEST_F(FormBaseTest, FilesDroppedOnAControlAreTheFormsTextStaysTheControls) {
+    CountingForm* form = NewForm(WrenCore::asNone);
+    auto* memo = new QPlainTextEdit(form);
+    form->setCentralWidget(memo);
+    form->setAcceptDrops(true);
+    form->show();
+    const auto dropOnMemo = [memo](const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(memo->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(memo->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt"))});
+    file.setText(QStringLiteral("file:///tmp/one.txt"));
+    EXPECT_TRUE(dropOnMemo(file));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("/tmp/one.txt"));
+    EXPECT_EQ(memo->toPlainText(), QString());
+
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    dropOnMemo(text);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("words"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("/tmp/one.txt"));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,7 +76,7 @@ TEST_F(PathEditTest, StartsAsAFolderBoxWithNamedButtons) {
     EXPECT_TRUE(create->isVisible());
     EXPECT_FALSE(create->isEnabled());
     EXPECT_EQ(locate->text(), QStringLiteral("^"));
-    EXPECT_EQ(locate->toolTip(), QStringLiteral("Locate this folder in Windows Explorer"));
+    EXPECT_EQ(locate->toolTip(), QStringLiteral("Locate this folder in the file manager"));
     EXPECT_TRUE(locate->isVisible());
     EXPECT_EQ(apply->text(), QStringLiteral("Apply"));
     EXPECT_EQ(apply->toolTip(), QStringLiteral("Apply changes"));
@@ -104,7 +106,7 @@ TEST_F(PathEditTest, InputTypeChangesHintsAndOnlyTheGenericCaption) {
     EXPECT_EQ(Box.title(), QStringLiteral("File"));
     EXPECT_EQ(BrowseButton()->toolTip(), QStringLiteral("Browse for a file"));
     EXPECT_EQ(Button("ButtonExplore")->toolTip(),
-              QStringLiteral("Locate this file in Windows Explorer"));
+              QStringLiteral("Locate this file in the file manager"));
     Box.SetInputType(itFolder);
     EXPECT_EQ(Box.title(), QStringLiteral("Folder"));
 
@@ -258,6 +260,38 @@ TEST_F(PathEditTest, EnterCreatesAMissingFileAndKeepsAnExistingOne) {
     EXPECT_FALSE(fs::exists(Folder / "bad|name.txt"));
     EXPECT_EQ(events, std::vector<std::string>{"enter"});
     EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+TEST_F(PathEditTest, PrivateFilesAreCreatedForTheOwnerOnlyWhicheverWay) {
+    Box.SetInputType(itFile);
+    const auto mode = [this](const char* name) {
+        return fs::status(Folder / name).permissions() & fs::perms::all;
+    };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    // Whatever the umask lets through, a private file gets no more than its owner's rights.
+    const mode_t oldMask = ::umask(0);
+    Box.SetPrivateFiles(true);
+    Type(In("clicked/backup.temp"));
+    Click(Button("ButtonCreate"));
+    Type(In("entered/backup.temp"));
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    Box.SetPrivateFiles(false);
+    Type(In("plain.txt"));
+    Click(Button("ButtonCreate"));
+    ::umask(oldMask);
+    EXPECT_EQ(mode("clicked/backup.temp"), ownerOnly);
+    EXPECT_EQ(mode("entered/backup.temp"), ownerOnly);
+    EXPECT_NE(mode("plain.txt") & fs::perms::others_read, fs::perms::none);
+    EXPECT_TRUE(Boxes.Shown.empty());
+
+    // An existing file keeps its content: the Create action only makes missing files.
+    std::ofstream(Folder / "kept.temp") << "captured";
+    fs::permissions(Folder / "kept.temp",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Box.SetPrivateFiles(true);
+    Type(In("kept.temp"));
+    Click(Button("ButtonCreate"));
+    EXPECT_EQ(fs::file_size(Folder / "kept.temp"), 8u);
 }
 
 TEST_F(PathEditTest, ABareFileNameIsNotCreatedInTheWorkingFolder) {

@@ -1,7 +1,9 @@
 // Monitoring and capture: clipboard changes into the selected category's file, the warning beep
 // and the backup while monitoring is off, secret contents, the hot key.
 #include "CategoryButton.h"
+#include "Platform.ClockFake.h"
 #include "WrenCore.Encoding.h"
+#include "WrenCore.Errors.h"
 #include "WrenCore.LogTypes.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.HotKey.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <sys/stat.h>
@@ -122,6 +125,122 @@ TEST_F(MainFormCaptureTest, StartingCapturesOrEmptiesTheClipboardAndAutoStartNev
     DeliverClipboardEvents();
     EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\n");
     EXPECT_TRUE(Tones.Events.empty());
+}
+
+TEST_F(MainFormCaptureTest, ABackupReadableByOthersIsNarrowedBeforeTheNextAppend) {
+    WriteBytes(BackupPath(), "\r\nold");
+    ASSERT_EQ(::chmod(BackupPath().c_str(), 0644), 0);
+    Form->chkBackup->setChecked(true);
+    Copy(u"secret-ish");
+    struct stat info {};
+    ASSERT_EQ(::stat(BackupPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadBytes(BackupPath()), "\r\nold\r\nsecret-ish");
+    const auto narrowedLines = [this] {
+        const auto warnings = LogLines(WrenCore::lvWarnings);
+        return std::count_if(warnings.begin(), warnings.end(), [](const std::u16string& line) {
+            return line.find(u"backup file was readable by other users") != std::u16string::npos;
+        });
+    };
+    EXPECT_EQ(narrowedLines(), 1);
+    Copy(u"more");
+    EXPECT_EQ(narrowedLines(), 1) << "a private file is left as it is";
+}
+
+TEST_F(MainFormCaptureTest, TheBackupPathsCreateButtonMakesAPrivateFile) {
+    const std::string picked = Path("picked/backup.temp");
+    Form->PathBackup->SetPath(WrenCore::Utf8ToUtf16(picked));
+    auto* create = Form->PathBackup->findChild<QPushButton*>(QStringLiteral("ButtonCreate"));
+    ASSERT_NE(create, nullptr);
+    const mode_t oldMask = ::umask(022);
+    create->click();
+    ::umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(picked.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(MainFormCaptureTest, AReadThatFailsCapturesNothingAndIsLogged) {
+    // A locked clipboard is waited for on a clock of the test's own, not for seconds.
+    WrenPlatform::TFakeClock clock;
+    WrenPlatform::TScopedService<WrenPlatform::IClock> useClock{WrenPlatform::ClockService(),
+                                                                clock};
+    struct FailureCase {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const FailureCase cases[] = {
+        {"owner never answers", [this] { Clipboard.LockedReads = -1; }},
+        {"read breaks",
+         [this] { Clipboard.BeforeRead = [] { throw WrenCore::EInOutError(u"broken pipe"); }; }},
+    };
+    Form->chkBackup->setChecked(true);
+    for (bool monitoring : {true, false}) {
+        if (Form->Monitoring() != monitoring)
+            Form->actToggleMonitor->trigger();
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (monitoring ? ", monitoring" : ", not monitoring"));
+            Clipboard.CopyText(u"unread");
+            c.fail();
+            Tones.Events.clear();
+            const std::size_t warnings = LogLines(WrenCore::lvWarnings).size();
+            DeliverClipboardEvents();
+            Clipboard.LockedReads = 0;
+            Clipboard.BeforeRead = nullptr;
+            EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\n");
+            EXPECT_FALSE(Exists(BackupPath())) << "no bare line break for a text never read";
+            EXPECT_TRUE(Tones.Events.empty());
+            EXPECT_EQ(LogLines(WrenCore::lvWarnings).size(), warnings + 1);
+            EXPECT_TRUE(Frame.Errors.empty());
+        }
+    }
+    // Starting to monitor meets the same failure: no empty line, no duplicate beep.
+    Clipboard.LockedReads = -1;
+    Form->actToggleMonitor->trigger();
+    ASSERT_TRUE(Form->Monitoring());
+    Clipboard.LockedReads = 0;
+    EXPECT_EQ(ReadCategory("Main category.txt"), "first\r\n");
+    EXPECT_TRUE(Tones.Events.empty());
+    EXPECT_EQ(LogLines(WrenCore::lvWarnings).back(),
+              u"Could not read the clipboard (the program that holds it did not answer in "
+              u"time); nothing was captured.");
+}
+
+class MainFormEmptyClipboardTest : public WrenTest::MainFormTest {};
+
+TEST_F(MainFormEmptyClipboardTest, StartingWithoutTextCapturesNothing) {
+    struct StartCase {
+        const char* name;
+        std::function<void(WrenPlatform::TFakeClipboard&)> arrange;
+    };
+    const StartCase cases[] = {
+        {"nobody holds it", [](WrenPlatform::TFakeClipboard& c) { c.Empty(); }},
+        {"an image",
+         [](WrenPlatform::TFakeClipboard& c) {
+             c.CopyFormats({{"image/png", "P"}});
+         }},
+        {"an empty text", [](WrenPlatform::TFakeClipboard& c) { c.CopyText(u""); }},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(Clipboard);
+        // Twice: the first run's start once added an empty line, every later one beeped over it.
+        for (int run = 0; run < 2; ++run) {
+            Tones.Events.clear();
+            StartForm();
+            ASSERT_TRUE(Form->Monitoring());
+            EXPECT_TRUE(Tones.Events.empty());
+            EXPECT_EQ(Form->TotalCollectedItems(), 0);
+            EXPECT_EQ(Form->StatusText().find(u"Duplicate"), std::u16string::npos);
+            CloseForm();
+            RestartCore();
+        }
+        EXPECT_EQ(ReadCategory("Main category.txt"), "");
+    }
+    // What is copied later is captured as ever.
+    StartForm();
+    Copy(u"later");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "later\r\n");
 }
 
 struct SecretCase {

@@ -2,15 +2,22 @@
 // closing twice, dropping files.
 #include "CoolTrayIcon.h"
 #include "HintSystem.h"
+#include "WrenCore.Encoding.h"
+#include "WrenCore.LogTypes.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.PathEdit.h"
 #include "WrenVcl.Visual.RadioButton.h"
 #include "support_MainFormTest.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
@@ -19,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -321,6 +330,166 @@ TEST_F(MainFormWindowTest, DroppingTwoFilesLeavesTheSecondInThePad) {
     EXPECT_EQ(Form->mmoClipboard->Text(), u"B2\r\nnew");
     EXPECT_EQ(Form->windowTitle(), QString::fromStdString(gone));
     EXPECT_TRUE(Frame.Errors.empty());
+}
+
+// Drags the mime data over Target and drops it there, as Qt delivers a drag to the control
+// under the pointer; true when the drop was accepted.
+bool DropOn(QWidget* Target, const QMimeData& Mime) {
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(MainFormWindowTest, AFileDroppedOnThePadOrAnyControlIsLoadedNotInsertedAsText) {
+    Start();
+    WriteBytes(Path("drop/notes.txt"), "from the file\r\n");
+    WriteBytes(Path("drop/other.txt"), "other file");
+    const QUrl notes = QUrl::fromLocalFile(QString::fromStdString(Path("drop/notes.txt")));
+    const QUrl other = QUrl::fromLocalFile(QString::fromStdString(Path("drop/other.txt")));
+
+    // File managers offer the address as text too: the text must not be what lands.
+    QMimeData files;
+    files.setUrls({notes});
+    files.setText(notes.toString());
+    ASSERT_TRUE(DropOn(Form->mmoClipboard->viewport(), files));
+    EXPECT_EQ(Form->mmoClipboard->Text(), u"from the file\r\n");
+    EXPECT_EQ(Form->windowTitle(), QString::fromStdString(Path("drop/notes.txt")));
+    Copy(u"next");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "from the file\r\nnext\r\n");
+
+    // Elsewhere on the window: the category list, the separator, the backup path's field.
+    const std::u16string categories = Form->mmoCategories->Text();
+    QMimeData otherFile;
+    otherFile.setUrls({other});
+    otherFile.setText(other.toString());
+    struct DropCase {
+        const char* name;
+        QWidget* target;
+    };
+    const DropCase cases[] = {
+        {"category list", Form->mmoCategories->viewport()},
+        {"separator", Form->mmoSeparator->viewport()},
+        {"backup path", Form->PathBackup->findChild<QLineEdit*>(QStringLiteral("PathEdit"))},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.target, nullptr);
+        Form->mmoClipboard->SetText(u"before");
+        ASSERT_TRUE(DropOn(c.target, otherFile));
+        EXPECT_EQ(Form->mmoClipboard->Text(), u"other file");
+    }
+    EXPECT_EQ(Form->mmoCategories->Text(), categories);
+    EXPECT_EQ(Form->mmoSeparator->Text(), u"");
+    EXPECT_EQ(Form->PathBackup->Path().find(u"file:"), std::u16string::npos);
+
+    // Text dragged in, and addresses that are not local files, stay the pad's own text drops.
+    struct TextCase {
+        const char* name;
+        QList<QUrl> urls;
+        QString text;
+    };
+    const TextCase texts[] = {
+        {"plain text", {}, QStringLiteral("dragged words")},
+        {"web address",
+         {QUrl(QStringLiteral("https://example.org/a.txt"))},
+         QStringLiteral("https://example.org/a.txt")},
+    };
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.name);
+        Form->mmoClipboard->SetText(u"");
+        QMimeData mime;
+        if (!c.urls.isEmpty())
+            mime.setUrls(c.urls);
+        mime.setText(c.text);
+        DropOn(Form->mmoClipboard->viewport(), mime);
+        EXPECT_EQ(Form->mmoClipboard->Text(), c.text.toStdU16String());
+    }
+    EXPECT_TRUE(Frame.Errors.empty());
+}
+
+TEST_F(MainFormWindowTest, NoTextNamesWindowsAndTheSystemSwitchesKeepTheirNames) {
+    Start();
+    EXPECT_EQ(Form->chkAutoStartUp->text(), QStringLiteral("Start at login"));
+    EXPECT_EQ(Form->chkAutoStartUp->objectName(), QStringLiteral("chkAutoStartUp"));
+    auto* locate = Form->PathBackup->findChild<QPushButton*>(QStringLiteral("ButtonExplore"));
+    ASSERT_NE(locate, nullptr);
+    EXPECT_EQ(locate->toolTip(), QStringLiteral("Locate this file in the file manager"));
+    for (QWidget* control : Form->findChildren<QWidget*>()) {
+        QString text = control->toolTip() + control->statusTip();
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            text += button->text();
+        if (auto* label = qobject_cast<QLabel*>(control))
+            text += label->text();
+        if (auto* box = qobject_cast<QGroupBox*>(control))
+            text += box->title();
+        EXPECT_FALSE(text.contains(QStringLiteral("Windows")))
+            << control->objectName().toStdString() << ": " << text.toStdString();
+    }
+}
+
+TEST_F(MainFormWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
+    Start();
+    const std::string entry =
+        Path("home/.config/autostart/" +
+             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString() +
+             ".desktop");
+    ASSERT_FALSE(Exists(entry));
+    Form->chkAutoStartUp->click();
+    ASSERT_TRUE(Exists(entry));
+    EXPECT_NE(ReadBytes(entry).find("Exec=\"" +
+                                    QCoreApplication::applicationFilePath().toStdString() + "\""),
+              std::string::npos);
+    // Kept from run to run: the next start finds the box ticked and the entry in place.
+    CloseForm();
+    RestartCore();
+    StartForm();
+    EXPECT_TRUE(Form->chkAutoStartUp->isChecked());
+    EXPECT_TRUE(Exists(entry));
+    Form->chkAutoStartUp->click();
+    EXPECT_FALSE(Exists(entry));
+    EXPECT_TRUE(Frame.Errors.empty());
+
+    // An autostart folder that cannot be made is reported, not passed over.
+    std::filesystem::remove_all(Path("home/.config/autostart"));
+    WriteBytes(Path("home/.config/autostart"), "a file in the way");
+    Form->chkAutoStartUp->click();
+    ASSERT_FALSE(LogLines(WrenCore::lvWarnings).empty());
+    EXPECT_EQ(LogLines(WrenCore::lvWarnings).back(),
+              u"Could not write the login autostart entry in " + UPath("home/.config/autostart/"));
+}
+
+TEST_F(MainFormWindowTest, TheDesktopShortcutIsMadeOnlyWhenAskedAndSaysWhere) {
+    Start(); // the first run puts nothing on the desktop
+    EXPECT_FALSE(Exists(Path("home/Desktop")));
+    WriteBytes(Path("home/.config/user-dirs.dirs"),
+               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    Form->btnDesktopShortcut->click();
+    const std::string launcher = Path("home/Schreibtisch/snipcase.desktop");
+    ASSERT_TRUE(Exists(launcher));
+    const std::string text = ReadBytes(launcher);
+    EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("\nExec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\"\n"),
+        std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(launcher.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    ASSERT_FALSE(Boxes.Shown.empty());
+    EXPECT_NE(Boxes.Last().Text.find(WrenCore::Utf8ToUtf16(launcher)), std::u16string::npos);
+    EXPECT_TRUE(Frame.Errors.empty());
+
+    // A desktop folder that cannot be made is an error the user sees.
+    WriteBytes(Path("home/blocked"), "a file");
+    WriteBytes(Path("home/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/blocked/Desktop\"\n");
+    Form->btnDesktopShortcut->click();
+    ASSERT_EQ(Frame.Errors.size(), 1u);
+    EXPECT_NE(Frame.Errors[0].find(u"blocked/Desktop"), std::u16string::npos);
 }
 
 } // namespace

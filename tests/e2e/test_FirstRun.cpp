@@ -44,4 +44,15 @@ TEST_F(FirstRun, CreatesTheCategoriesAndCapturesTheClipboardItFinds) {
     EXPECT_EQ(ReadFile(SeparatorFile()), "");
 }
 
+TEST_F(FirstRun, AnEmptyClipboardAddsNoLineAndNothingLandsOnTheDesktop) {
+    // Nothing on the clipboard of this X server: starting to monitor captures nothing, so the
+    // first copy is the file's first line.
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
+    Copy("first copy");
+    ExpectFileBecomes(CategoryFile("Main category"), "first copy\r\n", "first copy");
+    QuitProgram(TQuit::FileExit);
+    EXPECT_FALSE(FileExists(Home + "/Desktop/snipcase.desktop"))
+        << "no launcher on the desktop unasked";
+}
+
 } // namespace

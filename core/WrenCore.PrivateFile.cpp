@@ -1,0 +1,57 @@
+#include "WrenCore.PrivateFile.h"
+
+#include "WrenCore.Errors.h"
+#include "WrenCore.IO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace WrenCore {
+
+namespace {
+
+constexpr mode_t GroupAndOthers = S_IRWXG | S_IRWXO;
+
+} // namespace
+
+bool CreatePrivateFile(std::u16string_view FileName) {
+    try {
+        const std::u16string folder = ExtractFolder(FileName, true);
+        const auto path = ToSystemPath(FileName);
+        if (folder.empty() || !path)
+            return false;
+        if (ForceDirectories(folder) < 0)
+            return false;
+        // O_EXCL: a file that appeared meanwhile keeps what it holds; O_NOFOLLOW: a link planted
+        // at the path is not followed to create a file elsewhere.
+        const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              static_cast<mode_t>(PrivateFileMode));
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool NarrowToPrivate(std::u16string_view FileName) {
+    const auto path = ToSystemPath(FileName);
+    struct stat info {};
+    if (!path || path->empty() || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !(info.st_mode & GroupAndOthers))
+        return false;
+    if (::chmod(path->c_str(), static_cast<mode_t>(PrivateFileMode)) != 0) {
+        const int error = errno;
+        throw EFileError(u"Cannot make the file private: " + std::u16string(FileName) + u"\r\n" +
+                             SysErrorMessage(error),
+                         error);
+    }
+    return true;
+}
+
+} // namespace WrenCore

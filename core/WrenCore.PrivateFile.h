@@ -1,0 +1,23 @@
+// Files that hold what only their owner may read (the clipboard backup): creating one with
+// owner-only permissions from the start, and taking the group's and others' permissions away from
+// one that has them.
+#pragma once
+
+#include <string_view>
+
+namespace WrenCore {
+
+// The permissions of a private file: read and write for the owner only (0600).
+inline constexpr unsigned PrivateFileMode = 0600;
+
+// When nothing is at FileName, creates its missing folders and the file, empty, with
+// PrivateFileMode. True when it made the file; false when something was already there or the
+// system refused (whoever writes the file next reports that with its own message).
+bool CreatePrivateFile(std::u16string_view FileName);
+
+// Sets an existing file that the group or others may use to PrivateFileMode. True when it did;
+// false when there is no file or it was private already. Raises EFileError "Cannot make the file
+// private: " + FileName + the system's reason when the change is refused.
+bool NarrowToPrivate(std::u16string_view FileName);
+
+} // namespace WrenCore
