@@ -14,6 +14,8 @@
 
 namespace WrenVcl {
 
+using WrenCore::ConvertLineBreaks;
+
 namespace {
 
 constexpr char16_t CR = u'\r';
@@ -154,6 +156,7 @@ void TTesselMemo::ReplaceAll(std::u16string text) {
         return;
     EnsureSynced();
     const QString oldShown = Shown(FModel.Text());
+    FOwnEdits = true;
     FModel.SetText(std::move(text));
     ApplyToDocument(0, oldShown, Shown(FModel.Text()));
 }
@@ -163,9 +166,10 @@ void TTesselMemo::ReplaceRange(std::size_t start, std::size_t end, std::u16strin
     if (std::u16string_view(FModel.Text()).substr(start, end - start) == text)
         return;
     EnsureSynced();
-    const TMemoText::RRowSpan span = FModel.RowsAround(start, end);
+    const WrenCore::TPadText::RRowSpan span = FModel.RowsAround(start, end);
     const std::u16string_view model = FModel.Text();
     const QString oldShown = Shown(model.substr(span.Start, span.End - span.Start));
+    FOwnEdits = true;
     FModel.Replace(start, end, text);
     const std::size_t newEnd = span.End - (end - start) + text.size();
     const QString newShown =
@@ -176,7 +180,10 @@ void TTesselMemo::ReplaceRange(std::size_t start, std::size_t end, std::u16strin
 void TTesselMemo::AddLine(std::u16string_view line) {
     const std::size_t end = FModel.Length();
     const bool caretAtEnd = !textCursor().hasSelection() && CaretPos() == static_cast<int>(end);
+    // Lines added at the end are not edits of the text that was there.
+    const bool ownEdits = FOwnEdits;
     ReplaceRange(end, end, FModel.LineAddition(line));
+    FOwnEdits = ownEdits;
     // A caret at the end follows what is added, so the newest lines stay in view; a caret or
     // selection elsewhere is left where the user put it.
     if (caretAtEnd)
@@ -248,6 +255,7 @@ void TTesselMemo::OnContentsChange(int position, int removed, int added) {
     const QStringView oldView(oldShown);
     const std::size_t keptBefore = ModelLength(oldView.first(ends.Prefix));
     const std::size_t keptAfter = ModelLength(oldView.last(ends.Suffix));
+    FOwnEdits = true;
     FModel.Replace(start + keptBefore, end - keptAfter,
                    FromShown(QStringView(newShown).sliced(
                        ends.Prefix, newShown.size() - ends.Prefix - ends.Suffix)));
@@ -267,6 +275,7 @@ void TTesselMemo::SyncModelFromDocument() {
     const QStringView shownView(shown);
     const std::size_t start = ModelLength(shownView.first(ends.Prefix));
     const std::size_t end = FModel.Length() - ModelLength(shownView.last(ends.Suffix));
+    FOwnEdits = true;
     FModel.Replace(start, end,
                    FromShown(QStringView(docText).sliced(ends.Prefix, docText.size() - ends.Prefix -
                                                                           ends.Suffix)));

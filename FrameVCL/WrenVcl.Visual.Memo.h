@@ -1,10 +1,10 @@
 // TTesselMemo: the multi-line plain-text editor of the library (the pad and the category list).
 //
-// Its text is the model of TMemoText: lines separated by CR LF, a final break starting no further
-// line, positions counting both characters of a break. The model is the truth; the Qt document
-// shows it, each CR LF as a paragraph break. A lone CR or LF (kept verbatim in appended text) is
-// shown as a line separator inside its line, and the few characters a Qt document cannot hold
-// inside a paragraph (U+2029, U+FDD0, U+FDD1) as U+FFFD; the model keeps the originals. User
+// Its text is the model of WrenCore::TPadText: lines separated by CR LF, a final break starting no
+// further line, positions counting both characters of a break. The model is the truth; the Qt
+// document shows it, each CR LF as a paragraph break. A lone CR or LF (kept verbatim in appended
+// text) is shown as a line separator inside its line, and the few characters a Qt document cannot
+// hold inside a paragraph (U+2029, U+FDD0, U+FDD1) as U+FFFD; the model keeps the originals. User
 // edits reach the model as they happen, so reading the text, a line or the line count never
 // copies or rescans the document. What the user puts in is read back from the document: a
 // paragraph break is CR LF and a line separator (an undone deletion of a shown lone break) LF.
@@ -16,7 +16,7 @@
 // text it already has raises none.
 #pragma once
 
-#include "WrenVcl.Visual.MemoText.h"
+#include "WrenCore.PadText.h"
 
 #include <QPlainTextEdit>
 
@@ -97,6 +97,8 @@ public:
 
     // --- The text ---
     const std::u16string& Text() const;
+    // The text's model: lines, rows and the index of folded lines. The document shows a copy.
+    const WrenCore::TPadText& Model() const { return FModel; }
     // Replaces the whole text (line breaks converted to CR LF); caret to 0, view to the top.
     // Raises "Text exceeds memo capacity" beyond MaxTextLength, keeping the old text.
     void SetText(std::u16string_view text);
@@ -106,6 +108,11 @@ public:
     int LineCount() const;
     std::u16string_view Line(int index) const;
     static constexpr std::size_t MaxTextLength = 0x3FFFFFFF;
+    // True when the text changed since ForgetOwnEdits in any way other than lines added at its
+    // end with Lines().Add: typing, pasting, undo, sorting, clearing, setting or loading the text.
+    bool HasOwnEdits() const { return FOwnEdits; }
+    // The text as it is now counts as unedited (it was just loaded from or written to its file).
+    void ForgetOwnEdits() { FOwnEdits = false; }
 
     // --- Selection and caret (character positions of the CR LF text) ---
     int SelStart() const;
@@ -209,11 +216,12 @@ private:
     void EnsureSynced() const;
     void ApplyToDocument(int firstRow, const QString& oldShown, const QString& newShown);
 
-    TMemoText FModel;
+    WrenCore::TPadText FModel;
     TMemoLines FLines{*this};
     TTypeMode FTypeMode = tmInsert;
     bool FSyncing = false;
     bool FDocumentFixPending = false;
+    bool FOwnEdits = false;
 };
 
 } // namespace WrenVcl

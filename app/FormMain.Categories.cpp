@@ -91,9 +91,7 @@ void TMainForm::SetPressedButton(TCategoryButton* Button) {
 
 void TMainForm::SelectCategory(TCategoryButton* Button) {
     SetPressedButton(Button);
-    const std::u16string fileName = Button->FileName();
-    if (PathExists(fileName))
-        mmoClipboard->SetText(WrenCore::StringFromFile(fileName));
+    LoadPad(Button->FileName());
     mmoClipboard->ScrollAtEnd();
 }
 
@@ -180,11 +178,6 @@ void TMainForm::mmoCategoriesChange(QObject*) {
 
 void TMainForm::grpAutoClick(QObject*) {
     PageControl->setCurrentWidget(tabCategories);
-}
-
-void TMainForm::actSaveExecute(QObject*) {
-    WrenCore::StringToFile(CurrentCategoryFile(), mmoClipboard->Text(), true,
-                           WrenCore::bomIfNeeded);
 }
 
 void TMainForm::actSaveAsExecute(QObject*) {

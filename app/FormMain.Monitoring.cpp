@@ -69,17 +69,12 @@ bool TMainForm::chkClearClpbrdChecked() const {
 std::u16string TMainForm::SeparatorText() const {
     return mmoSeparator->Text();
 }
-int TMainForm::PadLineCount() const {
-    return mmoClipboard->LineCount();
-}
-std::u16string_view TMainForm::PadLine(int index) const {
-    return mmoClipboard->Line(index);
-}
-std::u16string_view TMainForm::PadText() const {
-    return mmoClipboard->Text();
+const WrenCore::TPadText& TMainForm::PadModel() const {
+    return mmoClipboard->Model();
 }
 void TMainForm::PadAddLine(std::u16string_view line) {
     mmoClipboard->Lines().Add(line);
+    FUnsavedCaptures.emplace_back(line);
 }
 
 void TMainForm::SetStatusText(std::u16string_view text) {

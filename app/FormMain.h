@@ -12,6 +12,7 @@
 
 #include "WrenCore.CapturePipeline.h"
 #include "WrenCore.CaptureWindow.h"
+#include "WrenCore.PadFile.h"
 #include "WrenVcl.Visual.AppDataForm.h"
 #include "WrenVcl.Visual.HotKey.h"
 
@@ -77,6 +78,12 @@ public:
     void SelectCategory(TCategoryButton* Button);
     // The category buttons, top to bottom.
     std::vector<TCategoryButton*> CategoryButtons() const;
+    // True when the pad holds edits of its own since it was last loaded or saved: anything but
+    // captures added at its end (typing, sorting, clearing, a dropped file).
+    bool PadHasOwnEdits() const;
+    // Where saves of the pad go while its category's file is in conflict (changed by another
+    // program while the pad held edits of its own); empty otherwise.
+    const std::u16string& ConflictFile() const { return FConflictFile; }
 
     // --- Monitoring ---
     bool Monitoring() const;
@@ -228,9 +235,7 @@ protected:
     bool chkDateChecked() const override;
     bool chkClearClpbrdChecked() const override;
     std::u16string SeparatorText() const override;
-    int PadLineCount() const override;
-    std::u16string_view PadLine(int index) const override;
-    std::u16string_view PadText() const override;
+    const WrenCore::TPadText& PadModel() const override;
     void PadAddLine(std::u16string_view line) override;
     void SetStatusText(std::u16string_view text) override;
     void ErrorBeep() override;
@@ -272,8 +277,21 @@ private:
     void SetPressedButton(TCategoryButton* Button);
     // True when the pad is empty or holds only the header of the selected category's new file.
     bool PadHoldsNoCaptures() const;
+    // Puts the file of the selected category into the pad (a missing file leaves the pad's text)
+    // and starts its record for the save path.
+    void LoadPad(const std::u16string& FileName);
+    // The file changed on disk since the pad was loaded or saved, and the pad holds only captures
+    // added since: the file is read again and those captures added to it.
+    void ReloadPadWithCaptures();
+    // The file changed on disk while the pad holds edits of its own: the file is left alone and the
+    // pad goes to a conflict file beside it, which later saves use too.
+    void SavePadToConflictFile();
 
     WrenCore::TCapturePipeline FCapture{*this};
+    WrenCore::TPadFile FPadFile;
+    std::u16string FConflictFile;
+    // Lines the pipeline added since the pad was last loaded or saved.
+    std::vector<std::u16string> FUnsavedCaptures;
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;
     std::uint32_t FHotMonitorID = 0;
     bool INISaved = false;

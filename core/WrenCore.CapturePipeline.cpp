@@ -6,39 +6,23 @@
 #include <limits>
 
 namespace WrenCore {
-namespace {
-
-constexpr char16_t AsciiFold(char16_t c) noexcept {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-}
-
-} // namespace
-
-bool SameTextAsciiFold(std::u16string_view A, std::u16string_view B) noexcept {
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (A[i] != B[i] && AsciiFold(A[i]) != AsciiFold(B[i]))
-            return false;
-    return true;
-}
+namespace {} // namespace
 
 TCapturePipeline::TCapturePipeline(ICaptureWindow& Window, std::u16string DateSeparator)
     : FWindow(Window), FDateSeparator(std::move(DateSeparator)) {}
 
 bool TCapturePipeline::IsLineDuplicate(std::u16string_view Entry) const {
-    const int count = FWindow.PadLineCount();
-    for (int i = 0; i < count; ++i)
-        if (SameTextAsciiFold(FWindow.PadLine(i), Entry))
-            return true;
-    return false;
+    // A pad line never holds a line break.
+    if (Entry.find(u"\r\n") != std::u16string_view::npos)
+        return false;
+    return FWindow.PadModel().HasLineFolded(Entry);
 }
 
 bool TCapturePipeline::IsDuplicate(std::u16string_view Entry) const {
     // The global test sees the pad with its line breaks, date prefixes and separators, so a
     // match may span lines.
     if (FWindow.chkWeakDupeChecked())
-        return PosInsensitive(Entry, FWindow.PadText()) > 0;
+        return PosInsensitive(Entry, FWindow.PadModel().Text()) > 0;
     return IsLineDuplicate(Entry);
 }
 

@@ -53,8 +53,4 @@ private:
     std::int32_t FTotalCollectedItems = 0;
 };
 
-// True when A and B have the same length and the same code units once ASCII a-z is folded onto
-// A-Z; every other code unit must match exactly.
-bool SameTextAsciiFold(std::u16string_view A, std::u16string_view B) noexcept;
-
 } // namespace WrenCore

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "WrenCore.CaptureDate.h"
+#include "WrenCore.PadText.h"
 
 #include <chrono>
 #include <string>
@@ -26,11 +27,8 @@ public:
     // The whole text of the separator memo.
     virtual std::u16string SeparatorText() const = 0;
 
-    // The pad. Lines are the text cut at CR LF (see TPadText). A returned view must stay valid
-    // until the pad changes or the next PadLine / PadText call, whichever comes first.
-    virtual int PadLineCount() const = 0;
-    virtual std::u16string_view PadLine(int index) const = 0;
-    virtual std::u16string_view PadText() const = 0;
+    // The pad's text, its lines and the index of its folded lines.
+    virtual const TPadText& PadModel() const = 0;
     // Adds Line at the end with the edit-control rule of TPadText::AddLine.
     virtual void PadAddLine(std::u16string_view line) = 0;
 

@@ -1,8 +1,15 @@
-// The text of a pad: one string whose lines are cut at CR LF, with the line starts indexed so
-// that line access is O(1) and adding a line costs only what is appended.
+// The text of a pad: one UTF-16 string whose line breaks are CR LF, with the start of every row
+// indexed and the pad's lines, folded, counted for the duplicate test. It is the truth of the pad:
+// the capture pipeline reads it, the saves write it, and the editor shows a copy of it.
 //
-// Lines: the text cut at CR LF; a break at the very end starts no further line; an empty text has
-// no lines. A lone CR or LF is an ordinary character of its line.
+// Rows are the text cut at every CR LF, the piece after a final break included, so an empty text
+// has one (empty) row and "a" CR LF has two. Lines are the rows without that last piece when it
+// is empty: a break at the very end starts no further line, and an empty text has no lines.
+// A lone CR or LF is an ordinary character of its row. Positions count code units, a CR LF
+// counting two.
+//
+// Editing keeps the indexes: rows before an edit stay as they are, the edited rows are scanned
+// again and the rows after it are shifted. Reading the text, a row or a line never copies.
 //
 // AddLine follows the rule of a multi-line edit control, so that files written from the text
 // keep the shape users know:
@@ -13,39 +20,83 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace WrenCore {
 
 class TPadText {
 public:
-    TPadText() = default;
+    // A run of whole rows: FirstRow..LastRow, from the start of FirstRow to the end of LastRow's
+    // text (before its CR LF).
+    struct RRowSpan {
+        int FirstRow = 0;
+        int LastRow = 0;
+        std::size_t Start = 0;
+        std::size_t End = 0;
+    };
+
+    TPadText();
     explicit TPadText(std::u16string text);
 
     // The whole text, verbatim.
     const std::u16string& Text() const noexcept { return FText; }
+    std::size_t Length() const noexcept { return FText.size(); }
     void SetText(std::u16string text);
-    void Clear() noexcept;
+    void Clear();
 
-    int LineCount() const noexcept { return static_cast<int>(FLineStarts.size()); }
-    // Line Index (0-based) without its line break. The view stays valid until the text changes.
+    int RowCount() const noexcept { return static_cast<int>(FRowStarts.size()); }
+    int LineCount() const noexcept;
+    bool EndsWithLineBreak() const noexcept;
+
+    // Row must be valid (0 <= Row < RowCount).
+    std::size_t RowStart(int row) const { return FRowStarts[static_cast<std::size_t>(row)]; }
+    // Where the row's text ends: its CR LF, or the end of the text for the last row.
+    std::size_t RowEnd(int row) const;
+    std::u16string_view Row(int row) const;
+
+    // Line Index (0-based) without its line break; an index outside the lines fails its
+    // assertion. The view stays valid until the text changes.
     std::u16string_view Line(int index) const;
     // Offset of line Index's first code unit in Text().
     std::size_t LineStart(int index) const;
 
+    // The row that holds Pos (clamped to the text); a position between the CR and the LF of a
+    // break belongs to the row that the break ends.
+    int RowOf(std::size_t pos) const;
+    // The whole rows that hold the range [Start, End).
+    RRowSpan RowsAround(std::size_t start, std::size_t end) const;
+
+    // Replaces [Start, End) by Text, verbatim. Start <= End <= Length().
+    void Replace(std::size_t start, std::size_t end, std::u16string_view text);
+    // What AddLine appends (see above).
+    std::u16string LineAddition(std::u16string_view line) const;
     void AddLine(std::u16string_view line);
 
-    bool EndsWithLineBreak() const noexcept;
+    // True when a line equals Line once ASCII a-z is folded onto A-Z (every other code unit must
+    // match). One lookup in the index of folded lines; the text is read only to confirm a hit.
+    bool HasLineFolded(std::u16string_view line) const;
 
 private:
-    void CheckIndex(int index, const char* routine) const;
-    // Indexes the lines that begin at or after Offset, which must be a line start.
-    void IndexFrom(std::size_t offset);
+    // Appends the starts of the rows that begin in (From, To] to Out.
+    void ScanRowStarts(std::size_t from, std::size_t to, std::vector<std::size_t>& out) const;
+    void CheckLine(int index, const char* routine) const;
+    void IndexRows(int first, int last, int delta);
 
     std::u16string FText;
-    std::vector<std::size_t> FLineStarts;
+    std::vector<std::size_t> FRowStarts{0};
+    // Rows by the hash of their folded text: how many rows have it. Hashes only, no copy of text.
+    std::unordered_map<std::uint64_t, std::uint32_t> FFoldedRows;
 };
+
+// True when A and B have the same length and the same code units once ASCII a-z is folded onto
+// A-Z; every other code unit must match exactly.
+bool SameTextAsciiFold(std::u16string_view A, std::u16string_view B) noexcept;
+
+// Every CR LF, lone CR and lone LF of Text becomes CR LF; nothing else changes.
+std::u16string ConvertLineBreaks(std::u16string_view text);
 
 } // namespace WrenCore

@@ -31,6 +31,24 @@ constexpr auto LockPoll = std::chrono::milliseconds(5);
     throw EInOutError(SysErrorMessage(error), error);
 }
 
+RFileIdentity IdentityOf(const struct stat& info) {
+    RFileIdentity identity;
+    identity.Exists = true;
+    identity.Device = static_cast<std::uint64_t>(info.st_dev);
+    identity.Inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.Size = static_cast<std::uint64_t>(info.st_size);
+    identity.MTimeSec = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    identity.MTimeNsec = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return identity;
+}
+
+RFileIdentity IdentityOfFd(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        ThrowSystemError(errno);
+    return IdentityOf(info);
+}
+
 class FileHandle {
 public:
     explicit FileHandle(int fd = -1) : FFd(fd) {}
@@ -284,24 +302,32 @@ bool TakeOverOwnerAndMode(int fd, const struct stat& old) {
     return true;
 }
 
-void RewriteInPlace(LockedFile& file, std::string_view bytes) {
+RFileIdentity RewriteInPlace(LockedFile& file, std::string_view bytes) {
     const int fd = file.handle.Get();
     if (S_ISREG(file.info.st_mode) && ::ftruncate(fd, 0) != 0)
         ThrowSystemError(errno);
     WriteAll(fd, bytes);
     SyncFile(fd);
+    const RFileIdentity identity = IdentityOfFd(fd);
     file.handle.CloseChecked();
+    return identity;
 }
 
 } // namespace
 
-void ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes) {
+RFileIdentity FileIdentityOf(std::u16string_view FileName) {
+    const std::string path = SystemPathOrThrow(FileName);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return IdentityOf(info);
+}
+
+RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes) {
     const std::string target = FollowLinks(SystemPathOrThrow(FileName));
     std::optional<LockedFile> existing = OpenLocked(target, O_WRONLY, 0);
-    if (existing && !S_ISREG(existing->info.st_mode)) {
-        RewriteInPlace(*existing, Bytes);
-        return;
-    }
+    if (existing && !S_ISREG(existing->info.st_mode))
+        return RewriteInPlace(*existing, Bytes);
     // A file that exists is private to us until it carries the old file's bits.
     TempFile temp(target, existing ? 0600 : 0666);
     if (!temp.Created()) {
@@ -311,16 +337,16 @@ void ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes) {
             ThrowSystemError(temp.Error());
         if (!existing)
             existing = OpenLocked(target, O_WRONLY | O_CREAT, 0666);
-        RewriteInPlace(*existing, Bytes);
+        const RFileIdentity identity = RewriteInPlace(*existing, Bytes);
         SyncFolder(FolderOf(target));
-        return;
+        return identity;
     }
-    if (existing && !TakeOverOwnerAndMode(temp.Fd(), existing->info)) {
-        RewriteInPlace(*existing, Bytes);
-        return;
-    }
+    if (existing && !TakeOverOwnerAndMode(temp.Fd(), existing->info))
+        return RewriteInPlace(*existing, Bytes);
     WriteAll(temp.Fd(), Bytes);
     SyncFile(temp.Fd());
+    // A rename keeps the inode, size and modification time: this is the file's identity in place.
+    const RFileIdentity identity = IdentityOfFd(temp.Fd());
     temp.CloseChecked();
     if (::rename(temp.Path().c_str(), target.c_str()) != 0)
         ThrowSystemError(errno);
@@ -329,29 +355,60 @@ void ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes) {
     // The lock on the old file is held until the new one is in place.
     if (existing)
         existing->handle.Reset();
+    return identity;
 }
 
-void AppendFileBytes(std::u16string_view FileName, std::string_view Bytes) {
-    const std::string path = SystemPathOrThrow(FileName);
-    std::optional<LockedFile> file = OpenLocked(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+namespace {
+
+RFileIdentity AppendLocked(const std::string& path, std::string_view bytes,
+                           const RFileIdentity* expected, RFileIdentity* afterCutBack) {
+    // A file that was expected to be there is not created again when it has gone.
+    std::optional<LockedFile> file =
+        OpenLocked(path, O_WRONLY | O_APPEND | (expected ? 0 : O_CREAT), 0666);
+    if (!file)
+        return {};
     const int fd = file->handle.Get();
     const bool regular = S_ISREG(file->info.st_mode);
+    // Asked under the lock, so that no other writer of ours can change the file in between.
+    if (expected && (!regular || IdentityOf(file->info) != *expected))
+        return {};
     const off_t oldSize = file->info.st_size;
+    RFileIdentity identity;
     try {
-        WriteAll(fd, Bytes);
+        WriteAll(fd, bytes);
         SyncFile(fd);
+        identity = IdentityOfFd(fd);
     } catch (...) {
         // Half an append would glue the next one to a fragment; the old end is the safe state.
-        if (regular && ::ftruncate(fd, oldSize) == 0)
+        if (regular && ::ftruncate(fd, oldSize) == 0) {
             ::fsync(fd);
+            struct stat info {};
+            if (afterCutBack && ::fstat(fd, &info) == 0)
+                *afterCutBack = IdentityOf(info);
+        }
         throw;
     }
     file->handle.CloseChecked();
     if (regular && oldSize == 0)
         SyncFolder(FolderOf(FollowLinks(path))); // the file may be new: make its name durable
+    return identity;
 }
 
-std::string ReadFileBytes(std::u16string_view FileName) {
+} // namespace
+
+RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes) {
+    return AppendLocked(SystemPathOrThrow(FileName), Bytes, nullptr, nullptr);
+}
+
+RFileIdentity AppendFileBytesIfUnchanged(std::u16string_view FileName, std::string_view Bytes,
+                                         const RFileIdentity& Expected,
+                                         RFileIdentity* AfterCutBack) {
+    if (!Expected.Exists)
+        return {};
+    return AppendLocked(SystemPathOrThrow(FileName), Bytes, &Expected, AfterCutBack);
+}
+
+std::string ReadFileBytes(std::u16string_view FileName, RFileIdentity* Identity) {
     const auto failure = [&](const char16_t* what, int error) {
         return EFileError(what + std::u16string(FileName) + u"\". " + SysErrorMessage(error),
                           error);
@@ -367,6 +424,8 @@ std::string ReadFileBytes(std::u16string_view FileName) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0)
         throw failure(u"Cannot read file \"", errno);
+    if (Identity)
+        *Identity = IdentityOf(info);
     const auto tooLong = [] { return EFileError(u"The specified file is too long.", EFBIG); };
     if (S_ISREG(info.st_mode) &&
         static_cast<unsigned long long>(info.st_size) >= MaxReadableFileSize)

@@ -15,25 +15,53 @@
 // the errno value; FileName is not part of the message (callers add it).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace WrenCore {
 
+// Who a file is, as far as telling "the file we wrote or read" from "a file someone changed
+// since" goes: its size, modification time and inode, from fstat. A replace makes a new inode, so
+// a file that another program rewrote in place or renamed over ours differs in at least one.
+struct RFileIdentity {
+    bool Exists = false;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint64_t Size = 0;
+    std::int64_t MTimeSec = 0;
+    std::int64_t MTimeNsec = 0;
+
+    bool operator==(const RFileIdentity&) const = default;
+};
+
+// The identity of the file FileName names (links followed); Exists false when there is none.
+// Raises EInOutError only for a path that cannot be asked at all (not for a missing file).
+RFileIdentity FileIdentityOf(std::u16string_view FileName);
+
 // Files of this size or more are refused by ReadFileBytes (2 GiB).
 inline constexpr unsigned long long MaxReadableFileSize = 1ULL << 31;
 
 // Replaces the whole content of FileName by Bytes (creating the file when missing). The folder
-// must exist.
-void ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes);
+// must exist. Returns the identity of the file just written.
+RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes);
 
 // Appends Bytes to FileName (creating the file when missing). On failure the file is cut back to
-// its old length, so it never keeps half an append.
-void AppendFileBytes(std::u16string_view FileName, std::string_view Bytes);
+// its old length, so it never keeps half an append. Returns the identity of the file after the
+// append.
+RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes);
+
+// Appends Bytes to FileName only when the file, locked against other writers, is still Expected;
+// otherwise writes nothing and returns an identity with Exists false. Bytes may hold any number of
+// texts: they reach the disk with one write and one fsync. Failures as AppendFileBytes, and when
+// the failed append was cut back, *AfterCutBack (if given) receives the file's identity then.
+RFileIdentity AppendFileBytesIfUnchanged(std::u16string_view FileName, std::string_view Bytes,
+                                         const RFileIdentity& Expected,
+                                         RFileIdentity* AfterCutBack = nullptr);
 
 // The whole content of FileName. Raises EFileError "Cannot open file "<name>". <reason>" or
 // "Cannot read file "<name>". <reason>", and "The specified file is too long." for a file of
-// MaxReadableFileSize bytes or more.
-std::string ReadFileBytes(std::u16string_view FileName);
+// MaxReadableFileSize bytes or more. Identity, when given, receives the identity of the file read.
+std::string ReadFileBytes(std::u16string_view FileName, RFileIdentity* Identity = nullptr);
 
 } // namespace WrenCore

@@ -22,6 +22,20 @@ EFileError WritingError(std::u16string_view fileName, const std::u16string& reas
     return EFileError(u"Error writing to file " + std::u16string(fileName) + u": " + reason, code);
 }
 
+// Runs a write and reports its failures as "Error writing to file <FileName>: <reason>".
+template <class Write>
+RFileIdentity ReportingWriteErrors(std::u16string_view fileName, Write write) {
+    try {
+        return write();
+    } catch (const EInOutError& e) {
+        throw WritingError(fileName, e.Message(), e.Code());
+    } catch (const Exception& e) {
+        throw WritingError(fileName, e.Message(), 0);
+    } catch (const std::exception& e) {
+        throw WritingError(fileName, Utf8ToUtf16(e.what()), 0);
+    }
+}
+
 } // namespace
 
 bool HasNonAsciiChars(std::u16string_view Text) {
@@ -41,42 +55,41 @@ bool HasNonAsciiChars(std::u16string_view Text) {
     return false;
 }
 
-void StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
-                  TBomMode Bom) {
+RFileIdentity StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
+                           TBomMode Bom) {
     // The folder comes first and its failures are not the file's: a missing folder part is a
     // programming error that ForceDirectories asserts on.
     ForceDirectories(ExtractFolder(FileName, true));
-    try {
-        if (Overwrite) {
-            // UTF-8 is longer than the UTF-16 unit count exactly when a unit is above 127, so
-            // the mark needs no second pass over the text. Room for the mark is made before the
-            // text is encoded, so that a large pad is not moved in memory once more.
-            const bool mayWantBom = Bom == bomAlways || Bom == bomIfNeeded;
-            std::string bytes;
-            if (mayWantBom)
-                bytes.assign(Utf8Bom);
-            AppendUtf8(bytes, Text);
-            const size_t textBytes = bytes.size() - (mayWantBom ? Utf8Bom.size() : 0);
-            const bool wantBom =
-                Bom == bomAlways || (Bom == bomIfNeeded && textBytes != Text.size());
-            std::string_view content(bytes);
-            if (mayWantBom && !wantBom)
-                content.remove_prefix(Utf8Bom.size());
-            ReplaceFileBytes(FileName, content);
-        } else {
-            AppendFileBytes(FileName, Utf16ToUtf8(Text));
-        }
-    } catch (const EInOutError& e) {
-        throw WritingError(FileName, e.Message(), e.Code());
-    } catch (const Exception& e) {
-        throw WritingError(FileName, e.Message(), 0);
-    } catch (const std::exception& e) {
-        throw WritingError(FileName, Utf8ToUtf16(e.what()), 0);
-    }
+    return ReportingWriteErrors(FileName, [&] {
+        if (!Overwrite)
+            return AppendFileBytes(FileName, Utf16ToUtf8(Text));
+        // UTF-8 is longer than the UTF-16 unit count exactly when a unit is above 127, so the
+        // mark needs no second pass over the text. Room for the mark is made before the text is
+        // encoded, so that a large pad is not moved in memory once more.
+        const bool mayWantBom = Bom == bomAlways || Bom == bomIfNeeded;
+        std::string bytes;
+        if (mayWantBom)
+            bytes.assign(Utf8Bom);
+        AppendUtf8(bytes, Text);
+        const size_t textBytes = bytes.size() - (mayWantBom ? Utf8Bom.size() : 0);
+        const bool wantBom = Bom == bomAlways || (Bom == bomIfNeeded && textBytes != Text.size());
+        std::string_view content(bytes);
+        if (mayWantBom && !wantBom)
+            content.remove_prefix(Utf8Bom.size());
+        return ReplaceFileBytes(FileName, content);
+    });
 }
 
-std::u16string StringFromFile(std::u16string_view FileName, std::optional<TTextEncoding> Encoding) {
-    return DecodeTextBytes(ReadFileBytes(FileName), Encoding);
+RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, std::u16string_view Text,
+                                      const RFileIdentity& Expected, RFileIdentity* AfterCutBack) {
+    return ReportingWriteErrors(FileName, [&] {
+        return AppendFileBytesIfUnchanged(FileName, Utf16ToUtf8(Text), Expected, AfterCutBack);
+    });
+}
+
+std::u16string StringFromFile(std::u16string_view FileName, std::optional<TTextEncoding> Encoding,
+                              RFileIdentity* Identity) {
+    return DecodeTextBytes(ReadFileBytes(FileName, Identity), Encoding);
 }
 
 std::u16string DecodeTextBytes(std::string_view Bytes, std::optional<TTextEncoding> Encoding) {

@@ -6,6 +6,8 @@
 // A crash, a full disk or a kill at any moment leaves either the old or the new file.
 #pragma once
 
+#include "WrenCore.SafeFile.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,14 +34,25 @@ bool HasNonAsciiChars(std::u16string_view Text);
 // file back to its old length. The file's folder is created first with ForceDirectories
 // (a FileName without a folder part fails its assertion). The file is locked (flock) against other
 // writers while it is written, and is on disk when the call returns.
-// Failures raise EFileError "Error writing to file <FileName>: <reason>".
-void StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
-                  TBomMode Bom);
+// Failures raise EFileError "Error writing to file <FileName>: <reason>". Returns the identity of
+// the file as written (for an append: after it).
+RFileIdentity StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
+                           TBomMode Bom);
+
+// Appends Text as UTF-8 (never a mark) to FileName only when the file is still Expected, checked
+// under the writers' lock; returns the identity after the append, or one with Exists false when
+// the file differed and nothing was written. Failures raise as StringToFile's; the file is then
+// cut back to its old length, and *AfterCutBack (if given) receives its identity at that point.
+RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, std::u16string_view Text,
+                                      const RFileIdentity& Expected,
+                                      RFileIdentity* AfterCutBack = nullptr);
 
 // The whole content of FileName decoded (see DecodeTextBytes). Raises EFileError when the file
 // cannot be opened or read, and "The specified file is too long." for 2 GiB or more.
+// Identity, when given, receives the identity of the file that was read.
 std::u16string StringFromFile(std::u16string_view FileName,
-                              std::optional<TTextEncoding> Encoding = std::nullopt);
+                              std::optional<TTextEncoding> Encoding = std::nullopt,
+                              RFileIdentity* Identity = nullptr);
 
 // Decodes a file's bytes. Without an Encoding: a leading mark EF BB BF, FF FE or FE FF selects
 // UTF-8, UTF-16LE or UTF-16BE and is skipped; otherwise well-formed UTF-8 is UTF-8 and anything

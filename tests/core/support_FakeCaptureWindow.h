@@ -44,9 +44,7 @@ public:
 
     std::u16string SeparatorText() const override { return Separator; }
 
-    int PadLineCount() const override { return Pad.LineCount(); }
-    std::u16string_view PadLine(int index) const override { return Pad.Line(index); }
-    std::u16string_view PadText() const override { return Pad.Text(); }
+    const WrenCore::TPadText& PadModel() const override { return Pad; }
     void PadAddLine(std::u16string_view line) override {
         Effects.push_back("add:" + WrenCore::U8(line));
         Pad.AddLine(line);

@@ -133,3 +133,36 @@ TEST(PadText, LineIndexOutOfRangeIsAProgrammingError) {
 }
 
 } // namespace
+
+// The index of folded lines follows every change of the text: after random edits, loads and
+// added lines, every probe gives what a scan of the lines gives.
+TEST(PadText, TheFoldedLineIndexFollowsEveryChange) {
+    const std::u16string pieces[] = {u"abc", u"ABC", u"\r\n", u"x", u"\r", u"\n", u"", u"\u00e9"};
+    const std::u16string probes[] = {u"",       u"abc",    u"AbC", u"x",     u"abcx", u"xabc",
+                                     u"\u00c9", u"\u00e9", u"\r",  u"abc\r", u"\n",   u"ABCABC"};
+    std::mt19937 random(7);
+    TPadText pad;
+    const auto piece = [&] { return pieces[random() % std::size(pieces)]; };
+    for (int step = 0; step < 3000; ++step) {
+        switch (random() % 8) {
+        case 0:
+            pad.SetText(piece() + piece() + piece());
+            break;
+        case 1:
+            pad.AddLine(piece() + piece());
+            break;
+        default: {
+            const std::size_t a = random() % (pad.Length() + 1);
+            const std::size_t b = a + random() % (pad.Length() - a + 1);
+            pad.Replace(a, b, piece() + piece());
+        }
+        }
+        for (const std::u16string& probe : probes) {
+            bool found = false;
+            for (int i = 0; i < pad.LineCount() && !found; ++i)
+                found = SameTextAsciiFold(pad.Line(i), probe);
+            ASSERT_EQ(pad.HasLineFolded(probe), found)
+                << "step " << step << " probe " << U8(probe) << " text " << U8(pad.Text());
+        }
+    }
+}

@@ -3,6 +3,8 @@
 #include "FileTestSupport.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.PadFile.h"
+#include "WrenCore.PadText.h"
 #include "WrenCore.SafeFile.h"
 #include "WrenCore.TextFile.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sched.h>
@@ -320,4 +323,92 @@ TEST(TextFileFailures, AReaderNeverSeesAHalfWrittenFile) {
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+namespace {
+
+// The capture number Index of a round, long enough that kills land inside its write.
+std::u16string CaptureLine(int round, int index) {
+    return U16("round " + std::to_string(round) + " capture " + std::to_string(index) + " ") +
+           std::u16string(1000 + (index * 7919) % 2000, char16_t(u'a' + index % 26));
+}
+
+// Forks writers that save a pad as the window does (captures appended, every tenth save a full
+// replace as after an edit), kills each at a random moment and checks that the file holds every
+// capture whose save had returned, and after them at most the start of the capture being saved.
+std::string KillAppendingWritersRepeatedly(const std::string& folder, int rounds) {
+    const std::string path = folder + "/pad.txt";
+    ReplaceFileBytes(U16(path), "[Main]\r\n");
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delayUs(0, 60000);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string before = ReadBytes(path);
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return "FAIL: pipe";
+        const pid_t writer = fork();
+        if (writer < 0)
+            return "FAIL: fork";
+        if (writer == 0) {
+            close(pipeFds[0]);
+            try {
+                TPadFile file;
+                TPadText pad(*file.Load(U16(path)));
+                for (int index = 0;; ++index) {
+                    pad.AddLine(CaptureLine(round, index));
+                    file.Save(pad.Text(), index % 10 != 9);
+                    if (write(pipeFds[1], &index, sizeof index) != sizeof index)
+                        break;
+                }
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(pipeFds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        kill(writer, SIGKILL);
+        int status = 0;
+        while (waitpid(writer, &status, 0) < 0 && errno == EINTR) {
+        }
+        int saved = -1, index = 0;
+        while (read(pipeFds[0], &index, sizeof index) == sizeof index)
+            saved = index;
+        close(pipeFds[0]);
+        if (!WIFSIGNALED(status))
+            return "FAIL: the writer stopped by itself in round " + std::to_string(round);
+        TPadText expected(DecodeTextBytes(before));
+        for (int i = 0; i <= saved; ++i)
+            expected.AddLine(CaptureLine(round, i));
+        const std::string savedBytes = U8(expected.Text());
+        expected.AddLine(CaptureLine(round, saved + 1));
+        const std::string next = U8(expected.Text()).substr(savedBytes.size());
+        const std::string now = ReadBytes(path);
+        if (!now.starts_with(savedBytes))
+            return "FAIL: round " + std::to_string(round) + ": a saved capture is missing (" +
+                   std::to_string(saved + 1) + " saved)";
+        if (!next.starts_with(now.substr(savedBytes.size())))
+            return "FAIL: round " + std::to_string(round) + ": more than the capture being saved";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "pad.txt" && !(name.starts_with(".pad.txt.") && name.ends_with(".tmp")))
+            return "FAIL: unexpected file " + name;
+    }
+    return "OK";
+}
+
+} // namespace
+
+TEST(TextFileFailures, AnAppendingWriterKilledAtAnyMomentKeepsEverySavedCapture) {
+    TempFolder temp;
+    const std::string memory = temp / "memory";
+    ASSERT_EQ(mkdir(memory.c_str(), 0777), 0);
+    const std::string inMemory = WithPrivateTmpfs(
+        memory, "size=64m", [&] { return KillAppendingWritersRepeatedly(memory, 40); });
+    if (!inMemory.starts_with("SKIP")) {
+        EXPECT_EQ(inMemory, "OK") << "on tmpfs";
+    }
+    const std::string disk = temp / "disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
+    EXPECT_EQ(KillAppendingWritersRepeatedly(disk, 12), "OK") << "on disk";
 }

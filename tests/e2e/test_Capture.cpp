@@ -122,3 +122,31 @@ TEST_F(Capture, HotKeyTogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets) {
 }
 
 } // namespace
+
+// Category files are plain text that users open in other programs: a line written into the file
+// between two copies stays, and the next copy goes after it.
+TEST_F(Capture, ALineWrittenIntoTheFileByAnotherProgramIsKept) {
+    std::string pad = "\r\n";
+    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == pad; });
+    const std::string file = CategoryFile("Main category");
+    Copy("first copy");
+    pad += "first copy\r\n";
+    ExpectFileBecomes(file, pad, "the first copy");
+
+    pad += "typed in an editor\r\n";
+    WriteFile(file, pad);
+    Copy("second copy");
+    pad += "second copy\r\n";
+    ExpectFileBecomes(file, pad, "the copy after the other program's line");
+
+    // Written again by an editor that uses LF breaks and leaves out the final one.
+    WriteFile(file, "rewritten\nby an editor");
+    Copy("third copy");
+    pad = "rewritten\r\nby an editor\r\nthird copy";
+    ExpectFileBecomes(file, pad, "the copy after a rewrite");
+    Copy("fourth copy");
+    pad += "\r\nfourth copy";
+    ExpectFileBecomes(file, pad, "the next copy");
+    QuitProgram(TQuit::FileExit);
+    EXPECT_EQ(ReadFile(file), pad);
+}

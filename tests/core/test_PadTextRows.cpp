@@ -1,22 +1,22 @@
-#include "WrenVcl.Visual.MemoText.h"
+#include "WrenCore.PadText.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-using namespace WrenVcl;
+using namespace WrenCore;
 
 namespace {
 
-std::vector<std::u16string> LinesOf(const TMemoText& model) {
+std::vector<std::u16string> LinesOf(const TPadText& model) {
     std::vector<std::u16string> lines;
     for (int i = 0; i < model.LineCount(); ++i)
         lines.emplace_back(model.Row(i));
     return lines;
 }
 
-TEST(MemoText, LinesAreTheTextCutAtCrLf) {
+TEST(PadTextRows, LinesAreTheTextCutAtCrLf) {
     const struct {
         std::u16string text;
         std::vector<std::u16string> lines;
@@ -33,13 +33,13 @@ TEST(MemoText, LinesAreTheTextCutAtCrLf) {
         {u"a\r\r\nb\n", {u"a\r", u"b\n"}},
     };
     for (const auto& c : cases) {
-        TMemoText model;
+        TPadText model;
         model.SetText(c.text);
         EXPECT_EQ(LinesOf(model), c.lines) << std::string(c.text.begin(), c.text.end());
     }
 }
 
-TEST(MemoText, AddingALineFollowsTheEditControlRule) {
+TEST(PadTextRows, AddingALineFollowsTheEditControlRule) {
     const struct {
         std::u16string text, line, result;
     } cases[] = {
@@ -54,7 +54,7 @@ TEST(MemoText, AddingALineFollowsTheEditControlRule) {
         {u"a\n", u"x", u"a\n\r\nx"},
     };
     for (const auto& c : cases) {
-        TMemoText model;
+        TPadText model;
         model.SetText(c.text);
         const int before = model.LineCount();
         model.Replace(model.Length(), model.Length(), model.LineAddition(c.line));
@@ -65,7 +65,7 @@ TEST(MemoText, AddingALineFollowsTheEditControlRule) {
 
 // Any sequence of edits leaves the same rows as indexing the resulting text afresh, including
 // edits that make or split a CR LF at their edges.
-TEST(MemoText, EditsKeepTheRowIndexExact) {
+TEST(PadTextRows, EditsKeepTheRowIndexExact) {
     std::mt19937 random(12345);
     const char16_t alphabet[] = {u'a', u'\r', u'\n', u'b'};
     auto randomText = [&](int maxLength) {
@@ -75,13 +75,13 @@ TEST(MemoText, EditsKeepTheRowIndexExact) {
         return text;
     };
     for (int round = 0; round < 300; ++round) {
-        TMemoText model;
+        TPadText model;
         model.SetText(randomText(12));
         for (int edit = 0; edit < 20; ++edit) {
             const std::size_t a = random() % (model.Length() + 1);
             const std::size_t b = random() % (model.Length() + 1);
             model.Replace(std::min(a, b), std::max(a, b), randomText(4));
-            TMemoText fresh;
+            TPadText fresh;
             fresh.SetText(model.Text());
             ASSERT_EQ(model.RowCount(), fresh.RowCount());
             for (int row = 0; row < fresh.RowCount(); ++row) {
@@ -93,8 +93,8 @@ TEST(MemoText, EditsKeepTheRowIndexExact) {
     }
 }
 
-TEST(MemoText, RowOfAndRowsAround) {
-    TMemoText model;
+TEST(PadTextRows, RowOfAndRowsAround) {
+    TPadText model;
     model.SetText(u"ab\r\ncd\r\n");
     EXPECT_EQ(model.RowOf(0), 0);
     EXPECT_EQ(model.RowOf(2), 0); // on the CR
@@ -109,7 +109,7 @@ TEST(MemoText, RowOfAndRowsAround) {
     EXPECT_EQ(span.End, 6u);
 }
 
-TEST(MemoText, ConvertLineBreaks) {
+TEST(PadTextRows, ConvertLineBreaks) {
     EXPECT_EQ(ConvertLineBreaks(u"a\rb\nc\r\nd\n\r"), u"a\r\nb\r\nc\r\nd\r\n\r\n");
     EXPECT_EQ(ConvertLineBreaks(u"\r\r\n\n"), u"\r\n\r\n\r\n");
     EXPECT_EQ(ConvertLineBreaks(u"plain"), u"plain");
