@@ -6,7 +6,7 @@
 #include "WrenVcl.Visual.AppData.h"
 
 int main() {
-    Snipcase::PreferX11OnWayland();
+    Snipcase::ChooseQtPlatform();
     WrenVcl::TAppData app(u"Wren Snipcase");
     Snipcase::ApplyDesktopIdentity();
     auto* mainForm = app.CreateMainForm<Snipcase::TMainForm>();
