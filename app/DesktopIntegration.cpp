@@ -1,9 +1,12 @@
 #include "DesktopIntegration.h"
 
 #include "CoolTrayIcon.h"
+#include "WrenCore.AppData.h"
+#include "WrenCore.Encoding.h"
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSystemTrayIcon>
 
 namespace Snipcase {
 
@@ -13,18 +16,57 @@ bool IsSet(const char* Value) {
     return Value && *Value;
 }
 
-} // namespace
-
-void PreferX11OnWayland(const TEnvironmentAccess& Environment) {
-    if (IsSet(Environment.Get("QT_QPA_PLATFORM")))
-        return;
-    if (IsSet(Environment.Get("WAYLAND_DISPLAY")) && IsSet(Environment.Get("DISPLAY")))
-        Environment.Set("QT_QPA_PLATFORM", "xcb");
+// Why the platform was chosen, kept until the log exists.
+std::u16string& PlatformChoiceNote() {
+    static std::u16string note;
+    return note;
 }
 
-void PreferX11OnWayland() {
-    PreferX11OnWayland({[](const char* Name) -> const char* { return std::getenv(Name); },
-                        [](const char* Name, const char* Value) { setenv(Name, Value, 1); }});
+} // namespace
+
+std::u16string ChooseQtPlatform(const TEnvironmentAccess& Environment) {
+    if (IsSet(Environment.Get("QT_QPA_PLATFORM")) || !IsSet(Environment.Get("WAYLAND_DISPLAY")))
+        return {};
+    const WrenPlatform::TDataControl protocol = Environment.DataControl();
+    if (protocol != WrenPlatform::TDataControl::None) {
+        // Qt tries the platforms in turn: without its wayland plugin the window goes to
+        // XWayland, and the clipboard is still read natively.
+        Environment.Set("QT_QPA_PLATFORM", "wayland;xcb");
+        return u"Wayland session: the clipboard is monitored through the compositor's " +
+               WrenCore::U16(WrenPlatform::DataControlName(protocol)) + u".";
+    }
+    if (IsSet(Environment.Get("DISPLAY"))) {
+        Environment.Set("QT_QPA_PLATFORM", "xcb");
+        return u"Wayland session without the data-control protocol: the program runs on "
+               u"XWayland and sees what Wayland programs copy as far as XWayland passes it on.";
+    }
+    return u"Wayland session without the data-control protocol and without XWayland: the "
+           u"clipboard cannot be monitored.";
+}
+
+void ChooseQtPlatform() {
+    PlatformChoiceNote() =
+        ChooseQtPlatform({[](const char* Name) -> const char* { return std::getenv(Name); },
+                          [](const char* Name, const char* Value) { setenv(Name, Value, 1); },
+                          [] { return WrenPlatform::OfferedDataControl(); }});
+}
+
+std::vector<std::u16string> WaylandLimits(bool TrayAvailable) {
+    std::vector<std::u16string> lines{
+        u"Wayland: the window's opacity is the compositor's to set; the opacity setting has no "
+        u"effect.",
+        u"Wayland: a minimise from the title bar is not reported to the program, so \"Minimize "
+        u"to tray\" does not act on it.",
+        u"Wayland: the compositor places the window; the saved position and the centring at the "
+        u"first start are not applied.",
+        u"Wayland: the window cannot raise itself; the compositor may mark it as asking for "
+        u"attention instead.",
+        u"Wayland: no global hot key without the desktop portal's global shortcuts; F9 works "
+        u"inside the window."};
+    if (!TrayAvailable)
+        lines.push_back(u"Wayland: no notification area (StatusNotifier host) runs; \"Minimize "
+                        u"to tray\" minimises the window normally.");
+    return lines;
 }
 
 QIcon ProgramIcon() {
@@ -39,6 +81,13 @@ QIcon ProgramIcon() {
 void ApplyDesktopIdentity() {
     QGuiApplication::setDesktopFileName(QStringLiteral("snipcase"));
     QGuiApplication::setWindowIcon(ProgramIcon());
+    if (!WrenCore::AppDataCore)
+        return;
+    if (!PlatformChoiceNote().empty())
+        WrenCore::AppDataCore->LogInfo(PlatformChoiceNote());
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        for (const std::u16string& line : WaylandLimits(QSystemTrayIcon::isSystemTrayAvailable()))
+            WrenCore::AppDataCore->LogInfo(line);
 }
 
 } // namespace Snipcase

@@ -2,24 +2,39 @@
 // How the program presents itself to the Linux desktop: which display server it talks to, its
 // icon, and the desktop entry that window managers and docks match its windows with.
 
+#include "Platform.ClipboardWayland.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QIcon;
 
 namespace Snipcase {
 
-// Monitoring the clipboard in the background and the global hot key need X11. In a Wayland
-// session that also offers X11 (XWayland) the program therefore asks Qt for the xcb platform,
-// unless the user has chosen a platform himself. Call before the application object exists.
-// The environment is passed in so that the decision can be tested without touching the process.
+// Which Qt platform the window uses. In a Wayland session whose compositor offers the data-control
+// protocol the program works natively: the clipboard through data-control, the window on Qt's
+// wayland platform (xcb when that plugin is missing). A Wayland session without it (GNOME) runs
+// the program on XWayland as before, where the X11 clipboard and hot key work as far as XWayland
+// lets them. Plain X11 needs nothing, and a platform the user chose (QT_QPA_PLATFORM) always
+// wins. Call before the application object exists; the reason for the choice is logged by
+// ApplyDesktopIdentity. The environment and the compositor are passed in so that the decision
+// can be tested without touching the process.
 struct TEnvironmentAccess {
     std::function<const char*(const char*)> Get;
     std::function<void(const char*, const char*)> Set;
+    // The data-control manager the Wayland compositor offers (asked only in a Wayland session).
+    std::function<WrenPlatform::TDataControl()> DataControl;
 };
-void PreferX11OnWayland(const TEnvironmentAccess& Environment);
-void PreferX11OnWayland();
+// Returns the line to log about the choice; empty when there is nothing to say.
+std::u16string ChooseQtPlatform(const TEnvironmentAccess& Environment);
+void ChooseQtPlatform();
+
+// What a Wayland session does not let a client do, one log line each: ApplyDesktopIdentity logs
+// them when the window is on Qt's wayland platform. Each falls back quietly: Qt ignores the
+// request, and nothing the user does fails with an error.
+std::vector<std::u16string> WaylandLimits(bool TrayAvailable);
 
 // The themed icon "snipcase" when the desktop has it installed, else the drawn clipboard.
 QIcon ProgramIcon();

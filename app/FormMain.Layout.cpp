@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -302,6 +303,15 @@ void TMainForm::CreateSettingsTab() {
     hotMonitor = Named(new WrenVcl::THotKey(grpClipboard), "hotMonitor");
     hotMonitor->SetHotKey(WrenVcl::scCtrl | 0x78);
     clip->addWidget(hotMonitor);
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // Wayland lets no program take a key of the whole desktop for itself.
+        auto* note = Named(new QLabel(QStringLiteral("On Wayland there is no global hot key: "
+                                                     "press F9 in the window."),
+                                      grpClipboard),
+                           "lblHotKeyWayland");
+        note->setWordWrap(true);
+        clip->addWidget(note);
+    }
 
     grpDuplicate = GroupBox(pnlSettings, "grpDuplicate", u"Clipboard - duplicate text");
     auto* dupe = new QVBoxLayout(grpDuplicate);

@@ -35,7 +35,7 @@ int RunProgram(const Snipcase::RCommandLine& CommandLine, WrenVcl::TInstanceClai
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(CommandLine.QtArguments.size());
 
-    Snipcase::PreferX11OnWayland();
+    Snipcase::ChooseQtPlatform();
     WrenVcl::TAppData::SetApplicationArguments(qtArgc, qtArgv.data());
     std::optional<Snipcase::TStartGuard> guard(std::in_place);
     std::optional<WrenVcl::TAppData> app;

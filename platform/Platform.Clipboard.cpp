@@ -1,6 +1,9 @@
 #include "Platform.Clipboard.h"
 
 #include "Platform.ClipboardLinux.h"
+#include "Platform.ClipboardWayland.h"
+
+#include <QGuiApplication>
 
 namespace WrenPlatform {
 
@@ -17,8 +20,16 @@ bool FormatsHoldText(const std::vector<std::string>& formats) {
 }
 
 TServiceSlot<IClipboard>& ClipboardService() {
-    static TServiceSlot<IClipboard> slot(
-        []() -> std::unique_ptr<IClipboard> { return std::make_unique<TLinuxClipboard>(); });
+    static TServiceSlot<IClipboard> slot([]() -> std::unique_ptr<IClipboard> {
+        // A Wayland compositor with data-control serves the clipboard natively, whether the
+        // windows are on Wayland or on XWayland; a desktop without one goes through Qt and X11.
+        const QString platform = qGuiApp ? QGuiApplication::platformName() : QString();
+        if ((platform == QLatin1String("wayland") || platform == QLatin1String("xcb")) &&
+            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            if (auto wayland = TWaylandClipboard::Connect())
+                return wayland;
+        return std::make_unique<TLinuxClipboard>();
+    });
     return slot;
 }
 

@@ -58,8 +58,9 @@ public:
     // Leaves the clipboard with no owner and no content.
     virtual void Empty() = 0;
 
-    // Handler runs on the GUI thread after every change of the clipboard by any program (this one
-    // included, synchronously inside WriteText and Empty), once per change.
+    // Handler runs on the GUI thread after every change of the clipboard by any program, once per
+    // change. Changes by this program count too: on X11 the handler runs inside WriteText and
+    // Empty, on Wayland when the compositor announces the change, through the event loop.
     virtual TChangeHandlerId AddChangeHandler(std::function<void()> handler) = 0;
     virtual void RemoveChangeHandler(TChangeHandlerId id) = 0;
 };

@@ -1,5 +1,6 @@
 #include "Platform.ClipboardLinux.h"
 
+#include "Platform.ClipboardText.h"
 #include "Platform.ClipboardX11.h"
 #include "WrenCore.Encoding.h"
 
@@ -18,39 +19,6 @@ bool IsProtocolTarget(std::string_view name) {
     return name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" ||
            name == "SAVE_TARGETS" || name == "DELETE" || name == "INSERT_SELECTION" ||
            name == "INSERT_PROPERTY";
-}
-
-// The text formats read from another program, best first.
-constexpr const char* TextTargets[] = {
-    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT", "COMPOUND_TEXT"};
-
-std::u16string DecodeText(const RSelectionData& data) {
-    // STRING is ISO Latin-1 by definition; compound text is read as its Latin-1 subset.
-    if (data.Type == "STRING" || data.Type == "COMPOUND_TEXT")
-        return QString::fromLatin1(data.Bytes.data(), static_cast<qsizetype>(data.Bytes.size()))
-            .toStdU16String();
-    return WrenCore::Utf8ToUtf16(data.Bytes);
-}
-
-std::u16string ToProgramText(std::u16string_view text) {
-    text = text.substr(0, text.find(u'\0'));
-    std::u16string result;
-    result.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            result += u'\r';
-        result += text[i];
-    }
-    return result;
-}
-
-std::u16string ToClipboardText(std::u16string_view text) {
-    std::u16string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
-            result += text[i];
-    return result;
 }
 
 std::vector<std::string> ToStrings(const QStringList& list) {
@@ -159,13 +127,13 @@ std::u16string TLinuxClipboard::ReadText(std::chrono::milliseconds answerTimeout
         break;
     }
     const std::vector<std::string> formats = OtherProgramFormats(answerTimeout);
-    for (const char* target : TextTargets) {
+    for (const char* target : TextFormatsByPreference) {
         if (std::find(formats.begin(), formats.end(), target) == formats.end())
             continue;
         auto data = FReader->Convert(target, answerTimeout);
         if (!data)
             throw EClipboardException(u"the clipboard owner refused the text it offers");
-        return ToProgramText(DecodeText(*data));
+        return ToProgramText(DecodeClipboardText(data->Type, data->Bytes));
     }
     return {};
 }
