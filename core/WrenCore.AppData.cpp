@@ -269,7 +269,10 @@ void TAppDataCore::LoadSettings() {
     TIniFileEx ini(SettingsSection, IniFile());
     // Read while the core is still being made (AppDataCore is not this object yet): warnings
     // about damaged values go to this object's log directly.
-    ini.SetBadValueSink([this](const std::u16string& Message) { LogWarn(Message); });
+    ini.SetBadValueSink([this](const std::u16string& Message) {
+        PrintIniWarning(Message);
+        LogWarn(Message);
+    });
     AutoStartUp = ini.Read(u"AutoStartUp", false);
     StartMinim = ini.Read(u"StartMinim", false);
     Minimize2Tray = ini.Read(u"Minimize2Tray", false);

@@ -180,12 +180,17 @@ void TIniFileEx::ReportBadValue(const std::u16string& Section, const std::u16str
     const std::u16string message = u"Bad value in the settings file " + FFileName + u": [" +
                                    Section + u"] " + Ident + u"=" + QuotedValue(Value) + u" is " +
                                    std::u16string(Why) + u"; the default is kept.";
-    // Whoever started the program from a terminal sees it even before any window exists.
-    std::fprintf(stderr, "Warning: %s\n", Utf16ToUtf8(message).c_str());
-    if (FBadValueSink)
+    if (FBadValueSink) {
         FBadValueSink(message);
-    else if (AppDataCore)
+        return;
+    }
+    PrintIniWarning(message);
+    if (AppDataCore)
         AppDataCore->LogWarn(message);
+}
+
+void PrintIniWarning(const std::u16string& Message) {
+    std::fprintf(stderr, "Warning: %s\n", Utf16ToUtf8(Message).c_str());
 }
 
 // --- Explicit sections -------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 // A value that is there but cannot be used (it does not convert, or lies outside the range the
 // caller gives) is a damaged setting, not a reason to stop: the read gives the caller's default
 // and reports a warning that names the file, the section, the key and the value. The warning goes
-// to the object's bad-value sink when one is set, otherwise to the application log (when the
-// application core exists), and always to standard error. An empty value counts as missing.
+// to the object's bad-value sink when one is set, otherwise to standard error (whoever started
+// the program from a terminal sees it before any window exists) and to the application log when
+// the application core exists. An empty value counts as missing.
 //
 // Writes are seen at once by every INI object on the same file in this process and reach the
 // file when the object is freed (or at UpdateFile), in one crash-safe replace. A write that the
@@ -73,6 +74,9 @@ struct FontStruct {
     TColor Color = 0;
     bool operator==(const FontStruct&) const = default;
 };
+
+// Writes a warning about the settings file to standard error.
+void PrintIniWarning(const std::u16string& Message);
 
 class TIniFileEx {
 public:
@@ -155,7 +159,8 @@ public:
     // The longest value a read returns; longer values come back cut.
     static constexpr size_t MaxValueLength = 2047;
 
-    // Where the warnings about unusable values of this object go instead of the application log.
+    // Where the warnings about unusable values of this object go instead of standard error and
+    // the application log.
     void SetBadValueSink(TBadValueSink Sink) { FBadValueSink = std::move(Sink); }
     // Reports that Value of Ident in Section cannot be used (Why: what it should have been) and
     // that the default stays.

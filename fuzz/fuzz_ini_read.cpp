@@ -48,8 +48,14 @@ void ReadEverything(TIniFileEx& ini) {
             if (ini.ReadString(section, key, u"").size() > TIniFileEx::MaxValueLength)
                 abort();
             ini.ReadInteger(section, key, 0);
+            if (const int ranged = ini.ReadInteger(section, key, 3, -5, 5);
+                ranged < -5 || ranged > 5)
+                abort();
             ini.ReadBool(section, key, false);
             ini.ReadFloat(section, key, 0.0);
+            if (const double ranged = ini.ReadFloat(section, key, 0.5, 0.0, 1.0);
+                !(ranged >= 0.0 && ranged <= 1.0))
+                abort();
             ini.ReadDate(section, key, 0.0);
         }
     }
@@ -80,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(path, data, size);
     {
         TIniFileEx ini(u"S", Utf8ToUtf16(path));
+        // Nearly every input is full of damaged values: their warnings are checked, not printed.
+        ini.SetBadValueSink([](const std::u16string& Message) {
+            if (Message.find(u"; the default is kept.") == std::u16string::npos)
+                abort();
+        });
         ReadEverything(ini);
     }
 
