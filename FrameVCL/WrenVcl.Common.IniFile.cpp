@@ -234,14 +234,17 @@ void TIniFileApp::ReadCtrlPos(QWidget* Ctrl) {
     const TFormBorderStyle style = FormBorderStyle(Ctrl);
     const bool fixedSize = style == bsNone || style == bsDialog || style == bsToolWindow;
     // Without stored coordinates the form is centred on the primary screen at its design size.
+    // The primary screen need not start at (0, 0): beside or below another one it does not.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize();
-    const int top = ValueExists(name, u"Top")
-                        ? ReadInteger(name, u"Top", Ctrl->y())
-                        : (screen ? (screenSize.height() - Ctrl->height()) / 2 : Ctrl->y());
-    const int left = ValueExists(name, u"Left")
-                         ? ReadInteger(name, u"Left", Ctrl->x())
-                         : (screen ? (screenSize.width() - Ctrl->width()) / 2 : Ctrl->x());
+    const QRect screenRect = screen ? screen->geometry() : QRect();
+    const int top =
+        ValueExists(name, u"Top")
+            ? ReadInteger(name, u"Top", Ctrl->y())
+            : (screen ? screenRect.top() + (screenRect.height() - Ctrl->height()) / 2 : Ctrl->y());
+    const int left =
+        ValueExists(name, u"Left")
+            ? ReadInteger(name, u"Left", Ctrl->x())
+            : (screen ? screenRect.left() + (screenRect.width() - Ctrl->width()) / 2 : Ctrl->x());
     Ctrl->move(left, top);
     if (!fixedSize && ValueExists(name, u"Width")) {
         // A size of zero or less would make the window vanish: a damaged value.

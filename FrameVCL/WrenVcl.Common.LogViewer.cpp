@@ -136,12 +136,14 @@ void TLogViewer::PopUpWindow() {
     QWidget* form = window();
     if (form == this)
         return;
+    // A warning must not take the keyboard from the program the user is typing in: the window
+    // comes to the front without becoming the active one.
+    form->setAttribute(Qt::WA_ShowWithoutActivating);
     if (form->isHidden())
         form->show();
     if (form->isMinimized())
-        form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
     form->raise();
-    form->activateWindow();
 }
 
 // ---- Filtered index list ----------------------------------------------------------------------

@@ -154,9 +154,11 @@ void TWrenForm::ReleaseStep() {
         if (!firstError)
             firstError = std::current_exception();
     }
-    Saved = true;
+    // A release that failed has not happened: the next trigger runs it again, so that a pad
+    // the first attempt could not save is not given up for saved.
     if (firstError)
         std::rethrow_exception(firstError);
+    Saved = true;
 }
 
 bool TWrenForm::CloseQuery() {

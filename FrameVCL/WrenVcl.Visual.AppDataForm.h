@@ -7,9 +7,10 @@
 //      initialization event (PostInitializeEvent, posted by the application object after showing
 //      it), which also ends the application's Initializing phase and asks the translator for
 //      the form's texts;
-//   5. released, exactly once: FormPreRelease, then SaveForm for asPosOnly and asFull. The first
-//      of three triggers runs it: the close query, a close whose action is caFree, and the
-//      destroy notification. While the application is still initializing nothing is released.
+//   5. released, once it succeeds: FormPreRelease, then SaveForm for asPosOnly and asFull. The
+//      first of three triggers runs it: the close query, a close whose action is caFree, and the
+//      destroy notification. A release that raised an error counts as not done, and the next
+//      trigger runs it again. While the application is still initializing nothing is released.
 //   6. destroyed.
 //
 // Qt mapping: closing the window (close(), the title bar) runs CloseQuery and DoClose; the close
@@ -115,6 +116,8 @@ protected:
 
     // The release step has run; it never runs again.
     bool Saved = false;
+    // The destroy notification has begun: the release running now is the last chance.
+    bool DestroyNotified() const { return FDestroyNotified; }
 
 private:
     int PositionNumber() const { return FPosition; }

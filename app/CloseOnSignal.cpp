@@ -1,4 +1,5 @@
 #include "CloseOnSignal.h"
+#include "FormMain.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -32,7 +33,11 @@ void CloseOnTerminationSignals(QWidget* Window) {
                          char bytes[16];
                          while (::read(SignalPipe[1], bytes, sizeof bytes) > 0) {
                          }
-                         if (window)
+                         // Nobody will close it a second time: the main window keeps a pad it
+                         // cannot save in a recovery file at once.
+                         if (auto* form = qobject_cast<TMainForm*>(window.data()))
+                             form->CloseForSessionEnd();
+                         else if (window)
                              window->close();
                      });
     struct sigaction action {};

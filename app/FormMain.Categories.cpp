@@ -4,6 +4,7 @@
 #include "CategoriesList.h"
 #include "CategoryButton.h"
 #include "EventGuard.h"
+#include "FileKind.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -17,8 +18,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include <filesystem>
-
 namespace Snipcase {
 
 using WrenCore::TAppDataCore;
@@ -30,12 +29,6 @@ constexpr int ButtonHeight = 22;
 
 QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool PathExists(const std::u16string& fileName) {
-    const auto path = WrenCore::ToSystemPath(fileName);
-    std::error_code error;
-    return path && !path->empty() && std::filesystem::exists(*path, error);
 }
 
 // What Apply writes into the file of a category that has none.
@@ -91,8 +84,53 @@ void TMainForm::SetPressedButton(TCategoryButton* Button) {
 
 void TMainForm::SelectCategory(TCategoryButton* Button) {
     SetPressedButton(Button);
-    LoadPad(Button->FileName());
+    if (FNoCategoryReported) {
+        // Captures made while there was no category are nowhere on disk, and loading the
+        // category would drop them from the pad: they are kept in a file of their own first.
+        FNoCategoryReported = false;
+        KeepUnsavedCaptures();
+    }
+    const std::u16string fileName = Button->FileName();
+    if (PathTaken(fileName) && !IsRegularFile(fileName))
+        throw WrenCore::Exception(u"Cannot load the category: " + fileName +
+                                  u" is not a regular file.");
+    LoadPad(fileName);
     mmoClipboard->ScrollAtEnd();
+}
+
+void TMainForm::ReportNoCategory() {
+    const std::u16string message = u"No category selected!";
+    SetStatusText(message);
+    if (FNoCategoryReported)
+        return;
+    FNoCategoryReported = true;
+    WrenVcl::ShowErrorBox(message);
+}
+
+void TMainForm::LoadCategoriesAtStartUp() {
+    // A categories folder that cannot be made is reported here; Apply could only say it again.
+    bool folderReady = false;
+    StartUpStep([&] { folderReady = WrenVcl::ForceDirectoriesMsg(CategoriesFolder()); });
+    if (!folderReady)
+        return;
+    const std::u16string listFile = CategoriesListFile();
+    if (PathTaken(listFile))
+        StartUpStep([&] {
+            // Whatever is wrong with the list, it stays as it is on disk, for the user to mend:
+            // the categories of the window's design stand in for it until the user applies one.
+            FKeepDamagedList = true;
+            if (!IsRegularFile(listFile))
+                throw WrenCore::Exception(u"Cannot read the list of categories: " + listFile +
+                                          u" is not a regular file.");
+            LoadCategoriesList(*mmoCategories, listFile);
+            FKeepDamagedList = false;
+        });
+    StartUpStep([this] { btnApplyCategClick(nullptr); });
+    StartUpStep([this] {
+        const std::vector<TCategoryButton*> buttons = CategoryButtons();
+        if (!buttons.empty())
+            SelectCategory(buttons.front());
+    });
 }
 
 void TMainForm::OnSelectCategory(QObject* Sender) {
@@ -130,13 +168,20 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
     mmoCategories->RemoveEmptyLinesEx();
 
     TCategoryButton* lastButton = nullptr;
+    // Names whose file is a folder (or anything but a file) get no button: nothing could be
+    // saved to them. They are reported together, once, after the others are in place.
+    std::u16string unusable;
     int top = FirstButtonTop;
     for (int i = 0; i < mmoCategories->LineCount(); ++i) {
         const std::u16string name(mmoCategories->Line(i));
         const std::u16string fileName =
             CategoriesFolder() + WrenCore::ReplaceInvalidFileNameChars(name + u".txt", u'_');
-        if (!PathExists(fileName))
+        if (!PathTaken(fileName))
             WrenCore::StringToFile(fileName, NewCategoryHeader(name), true, WrenCore::bomIfNeeded);
+        if (!IsRegularFile(fileName)) {
+            unusable += u"\n" + fileName;
+            continue;
+        }
         auto* button = new TCategoryButton(grpAuto);
         button->setText(ButtonText(CategoryCaption(fileName)));
         button->setToolTip(Q(fileName));
@@ -154,21 +199,33 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
         btnApplyCategClick(Sender);
         return;
     }
-    SaveCategoriesList(*mmoCategories, CategoriesListFile());
+    // The user's own Apply writes the list, whatever stood in its place.
+    if (Sender)
+        FKeepDamagedList = false;
+    if (!FKeepDamagedList)
+        SaveCategoriesList(*mmoCategories, CategoriesListFile());
     if (lastButton)
         SelectCategory(lastButton);
+    if (!unusable.empty())
+        throw WrenCore::Exception(u"These categories have a folder or other non-file where their "
+                                  u"file should be, and cannot be used:" +
+                                  unusable);
 }
 
 bool TMainForm::PadHoldsNoCaptures() const {
     const std::u16string_view text = mmoClipboard->Text();
     if (text.empty())
         return true;
-    // After Apply the buttons stand in the order of the list's lines.
-    const std::vector<TCategoryButton*> buttons = CategoryButtons();
+    // A name whose file is unusable has no button, so the buttons need not match the lines.
     const TCategoryButton* pressed = GetPressedButton();
-    for (std::size_t i = 0; i < buttons.size() && i < std::size_t(mmoCategories->LineCount()); ++i)
-        if (buttons[i] == pressed)
-            return text == NewCategoryHeader(mmoCategories->Line(static_cast<int>(i)));
+    if (!pressed)
+        return false;
+    for (int i = 0; i < mmoCategories->LineCount(); ++i) {
+        const std::u16string name(mmoCategories->Line(i));
+        if (CategoriesFolder() + WrenCore::ReplaceInvalidFileNameChars(name + u".txt", u'_') ==
+            pressed->FileName())
+            return text == NewCategoryHeader(name);
+    }
     return false;
 }
 

@@ -88,6 +88,11 @@ void TMainForm::EmptyClipboard() {
     WrenVcl::EmptyClipboard();
 }
 void TMainForm::actSaveExecute() {
+    // The capture stays in the pad, which the exit keeps; one box is enough to say why.
+    if (!GetPressedButton()) {
+        ReportNoCategory();
+        return;
+    }
     actSaveExecute(this);
 }
 
@@ -204,16 +209,24 @@ void TMainForm::RegisterMonitorHotKey() {
         modifiers |= WrenPlatform::MOD_CONTROL;
     WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
     FHotMonitorID = hotKeys.GlobalAddAtom(u"hotStartMonitor");
+    FHotKeyRegistered = true;
     hotKeys.RegisterHotKey(this, static_cast<int>(FHotMonitorID), modifiers, shortCut & 0xFFu);
 }
 
 void TMainForm::UnregisterMonitorHotKey() {
+    if (!FHotKeyRegistered)
+        return;
+    FHotKeyRegistered = false;
     WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
     hotKeys.UnregisterHotKey(this, static_cast<int>(FHotMonitorID));
     hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotMonitorID));
 }
 
 void TMainForm::hotMonitorChange(QObject*) {
+    // The key restored from the settings file changes the field before start-up registers it,
+    // and after the exit nothing may take the key again: only a registered key follows.
+    if (!FHotKeyRegistered)
+        return;
     UnregisterMonitorHotKey();
     RegisterMonitorHotKey();
 }

@@ -7,10 +7,12 @@
 #include "CoolTrayIcon.h"
 #include "DesktopShortcut.h"
 #include "EventGuard.h"
+#include "FileKind.h"
 #include "HintSystem.h"
 #include "InternetLabel.h"
 #include "Platform.HotKey.h"
 #include "ProductAddresses.h"
+#include "RecoveryFile.h"
 #include "UKITScan.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
@@ -30,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,7 +45,6 @@
 #include <QToolTip>
 
 #include <exception>
-#include <filesystem>
 
 namespace Snipcase {
 
@@ -57,12 +59,6 @@ QString Q(std::u16string_view text) {
 // The running program's file, which launchers and autostart entries start.
 std::u16string ProgramFile() {
     return QCoreApplication::applicationFilePath().toStdU16String();
-}
-
-bool FileExists(const std::u16string& fileName) {
-    const auto path = WrenCore::ToSystemPath(fileName);
-    std::error_code error;
-    return path && !path->empty() && std::filesystem::exists(*path, error);
 }
 
 // Connects Signal of Sender to Handler, which receives Sender, guarded.
@@ -160,6 +156,8 @@ void TMainForm::ConnectHandlers() {
     // Logging out saves as closing does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
         Guarded([this] {
+            // Nobody will answer a second close: a pad that cannot be saved is kept at once.
+            FSessionEnding = true;
             if (!Released())
                 CloseQuery();
         });
@@ -180,17 +178,15 @@ void TMainForm::FormCreate(QObject*) {
 
 void TMainForm::FormPostInitialize() {
     TWrenForm::FormPostInitialize();
-    WrenVcl::ForceDirectoriesMsg(CategoriesFolder());
-    PathBackup->SetPath(CategoriesFolder() + u" ClipboardItems backup.temp");
-    if (FileExists(CategoriesListFile()))
-        LoadCategoriesList(*mmoCategories, CategoriesListFile());
-    btnApplyCategClick(nullptr);
-    const std::vector<TCategoryButton*> buttons = CategoryButtons();
-    if (!buttons.empty())
-        SelectCategory(buttons.front());
-    if (FileExists(SeparatorFile()))
-        mmoSeparator->SetText(WrenCore::StringFromFile(SeparatorFile()));
-    RegisterMonitorHotKey();
+    // Every step runs whatever became of the one before: a damaged file must not leave a window
+    // that looks normal and never captures. Each failure is reported once, after the last step,
+    // so that a box waiting for the user holds up neither the listener nor monitoring.
+    FStartUpErrors.clear();
+    StartUpStep(
+        [this] { PathBackup->SetPath(CategoriesFolder() + u" ClipboardItems backup.temp"); });
+    LoadCategoriesAtStartUp();
+    StartUpStep([this] { LoadSeparatorFile(); });
+    StartUpStep([this] { RegisterMonitorHotKey(); });
     UpdateMainCaption();
     lblVersion->setText(QStringLiteral("Version: ") + Q(WrenVcl::GetVersionInfoV()));
     inetHome->SetLink(ProductAboutHomePage);
@@ -213,17 +209,30 @@ void TMainForm::FormPostInitialize() {
         // No launcher on the desktop unasked: the menu entry is there already.
     }
     INISaved = false;
-    FClipboardListener = std::make_unique<WrenVcl::TClipboardListener>(this);
-    chkAutoMonitorClick(nullptr);
+    StartUpStep(
+        [this] { FClipboardListener = std::make_unique<WrenVcl::TClipboardListener>(this); });
+    StartUpStep([this] { chkAutoMonitorClick(nullptr); });
+    StartUpStep([this] { ReportRecoveredPad(); });
+    std::vector<std::exception_ptr> errors;
+    errors.swap(FStartUpErrors);
+    for (const std::exception_ptr& error : errors)
+        WrenVcl::ApplicationHandleException(error);
+}
+
+void TMainForm::StartUpStep(const std::function<void()>& Step) {
+    try {
+        Step();
+    } catch (...) {
+        FStartUpErrors.push_back(std::current_exception());
+    }
 }
 
 void TMainForm::FormPreRelease() {
     if (INISaved)
         return;
-    INISaved = true;
     actToggleMonitor->setEnabled(false);
     // A pad that cannot be saved must not also cost the separator, nor leave the window
-    // listening: the rest of the release runs, and the failure is reported after it.
+    // listening: the rest of the release runs, and the failure is dealt with after it.
     std::exception_ptr saveError;
     try {
         actSaveExecute(this);
@@ -232,10 +241,93 @@ void TMainForm::FormPreRelease() {
     }
     FClipboardListener.reset();
     UnregisterMonitorHotKey();
-    WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
+    Guarded([this] { SaveSeparatorFile(); });
+    if (saveError) {
+        ++FExitSaveFailures;
+        // Nothing listens to the clipboard any more: the window must not claim it captures.
+        StopMonitoring();
+        if (FExitSaveFailures == 1 && !FSessionEnding && !DestroyNotified()) {
+            // The window stays open with its pad, and the next close tries the save again.
+            SetStatusText(u"The pad was not saved. Closing again keeps it in a file in the "
+                          u"settings folder.");
+            std::rethrow_exception(saveError);
+        }
+        KeepPadInRecoveryFile(saveError);
+    }
+    INISaved = true;
     TWrenForm::FormPreRelease();
-    if (saveError)
-        std::rethrow_exception(saveError);
+}
+
+void TMainForm::CloseForSessionEnd() {
+    FSessionEnding = true;
+    close();
+}
+
+void TMainForm::KeepPadInRecoveryFile(std::exception_ptr SaveError) {
+    const TCategoryButton* button = GetPressedButton();
+    const std::u16string category =
+        button ? WrenCore::FileNameWithoutExt(button->FileName()) : u"No category";
+    std::u16string fileName;
+    try {
+        fileName = WriteRecoveryFile(TAppDataCore::AppDataFolder(true), category,
+                                     mmoClipboard->Text(), QDateTime::currentDateTime());
+    } catch (...) {
+        // Nowhere to keep it: the window stays open with the pad (Save as still works), unless
+        // the session is ending or the user has been told twice and closes a third time.
+        if (FSessionEnding || FExitSaveFailures >= 3) {
+            if (WrenCore::AppDataCore)
+                WrenCore::AppDataCore->LogError(
+                    u"The pad could not be saved, nor kept in a "
+                    u"recovery file: " +
+                    WrenVcl::ExceptionMessage(std::current_exception()));
+            return;
+        }
+        throw;
+    }
+    if (WrenCore::AppDataCore)
+        WrenCore::AppDataCore->LogError(u"The pad could not be saved (" +
+                                        WrenVcl::ExceptionMessage(SaveError) +
+                                        u"); it was kept in " + fileName);
+    try {
+        RememberRecoveryFile(fileName);
+    } catch (...) {
+        // The log still names the file.
+    }
+}
+
+void TMainForm::KeepUnsavedCaptures() {
+    if (mmoClipboard->Text().empty())
+        return;
+    const std::u16string fileName =
+        WriteRecoveryFile(TAppDataCore::AppDataFolder(true), u"No category", mmoClipboard->Text(),
+                          QDateTime::currentDateTime());
+    if (WrenCore::AppDataCore)
+        WrenCore::AppDataCore->LogWarn(
+            u"The captures made while no category was selected were kept in " + fileName);
+}
+
+void TMainForm::ReportRecoveredPad() {
+    const std::u16string fileName = TakeRememberedRecoveryFile();
+    if (fileName.empty())
+        return;
+    const std::u16string message =
+        u"At the last exit the pad could not be saved to its category; it was kept in " + fileName;
+    if (WrenCore::AppDataCore)
+        WrenCore::AppDataCore->LogWarn(message);
+    SetStatusText(message);
+}
+
+void TMainForm::LoadSeparatorFile() {
+    const std::u16string fileName = SeparatorFile();
+    if (IsRegularFile(fileName))
+        mmoSeparator->SetText(WrenCore::StringFromFile(fileName));
+    else if (PathTaken(fileName))
+        throw WrenCore::Exception(u"Cannot read the separator: " + fileName +
+                                  u" is not a regular file.");
+}
+
+void TMainForm::SaveSeparatorFile() {
+    WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
 }
 
 void TMainForm::LayOutHiddenTabs() {

@@ -6,8 +6,14 @@
 // file and the translations know them by. The window follows the form base's life cycle:
 // created (FormCreate) -> control states restored from the settings file -> shown ->
 // FormPostInitialize (categories, separator, hot key, clipboard listener, automatic start of
-// monitoring) -> running -> FormPreRelease, once (pad and separator saved, listener and hot key
-// removed) -> control states saved -> destroyed.
+// monitoring; a step that fails is reported and the others still run) -> running ->
+// FormPreRelease (pad and separator saved, listener and hot key removed) -> control states saved
+// -> destroyed.
+//
+// A pad that its category file will not take at exit is never lost: the first failed close
+// leaves the window open (monitoring shown stopped) and the next close tries again; when that
+// fails too, or the close comes from logging out or a termination signal, the pad goes to a
+// recovery file in the settings folder, which the log and the next start name.
 #pragma once
 
 #include "WrenCore.CapturePipeline.h"
@@ -19,6 +25,8 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +105,9 @@ public:
     void FormPostInitialize() override;
     void FormPreRelease() override;
     void UpdateMainCaption();
+    // Closes the window as logging out or a termination signal does: a pad that cannot be saved
+    // goes to a recovery file at once, since nobody is there to close the window a second time.
+    void CloseForSessionEnd();
 
     // --- Window options ---
     // Opacity as the platform's alpha blending: on exactly below 255, with this value (whoever
@@ -286,6 +297,20 @@ private:
     // The file changed on disk while the pad holds edits of its own: the file is left alone and the
     // pad goes to a conflict file beside it, which later saves use too.
     void SavePadToConflictFile();
+    // Runs one step of the start-up; an error it raises is kept for the report at its end.
+    void StartUpStep(const std::function<void()>& Step);
+    // The start-up's part of the categories: the list file, Apply, the first category.
+    void LoadCategoriesAtStartUp();
+    void LoadSeparatorFile();
+    void SaveSeparatorFile();
+    // A capture with no category to save to: said once in a box, then in the status line.
+    void ReportNoCategory();
+    // The exit save failed (SaveError): the pad goes to a recovery file.
+    void KeepPadInRecoveryFile(std::exception_ptr SaveError);
+    // Captures kept in the pad while there was no category go to a recovery file.
+    void KeepUnsavedCaptures();
+    // Names the recovery file an earlier run left, if any.
+    void ReportRecoveredPad();
 
     WrenCore::TCapturePipeline FCapture{*this};
     WrenCore::TPadFile FPadFile;
@@ -294,7 +319,15 @@ private:
     std::vector<std::u16string> FUnsavedCaptures;
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;
     std::uint32_t FHotMonitorID = 0;
+    bool FHotKeyRegistered = false;
     bool INISaved = false;
+    // The list file could not be read at start-up: until the user applies a list, it is left
+    // as it is on disk.
+    bool FKeepDamagedList = false;
+    bool FNoCategoryReported = false;
+    bool FSessionEnding = false;
+    int FExitSaveFailures = 0;
+    std::vector<std::exception_ptr> FStartUpErrors;
 };
 
 } // namespace Snipcase

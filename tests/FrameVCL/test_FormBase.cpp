@@ -113,15 +113,19 @@ TEST_F(FormBaseTest, WhatTheReleaseStepSaves) {
     }
     EXPECT_EQ(IniText(), "");
 
-    // An error in the pre-release step still marks the form released and reaches the caller;
-    // the form's states are saved all the same.
+    // An error in the pre-release step reaches the caller, and the form's states are saved all
+    // the same; the release has not happened, so the next trigger runs it again.
     CountingForm* failing = NewForm(WrenCore::asFull);
     failing->FailPreRelease = true;
     EXPECT_THROW(failing->CloseQuery(), WrenCore::Exception);
-    EXPECT_TRUE(failing->Released());
+    EXPECT_FALSE(failing->Released());
     EXPECT_EQ(failing->Saves, 1);
+    failing->FailPreRelease = false;
     EXPECT_TRUE(failing->CloseQuery());
-    EXPECT_EQ(failing->PreReleases, 1);
+    EXPECT_TRUE(failing->Released());
+    EXPECT_EQ(failing->PreReleases, 2);
+    EXPECT_TRUE(failing->CloseQuery());
+    EXPECT_EQ(failing->PreReleases, 2) << "once it succeeded, the release never runs again";
 
     // Inside Qt's event handling the error goes to the top-level handler.
     CountingForm* viaClose = NewForm(WrenCore::asNone);
@@ -130,6 +134,10 @@ TEST_F(FormBaseTest, WhatTheReleaseStepSaves) {
     EXPECT_FALSE(viaClose->close());
     ASSERT_EQ(Frame.Errors.size(), 1u);
     EXPECT_EQ(Frame.Errors[0], u"pre-release failed");
+    EXPECT_TRUE(viaClose->isVisible()) << "a failed release keeps the window";
+    viaClose->FailPreRelease = false;
+    EXPECT_TRUE(viaClose->close());
+    EXPECT_EQ(viaClose->PreReleases, 2);
 }
 
 TEST_F(FormBaseTest, NothingIsSavedWhileInitializing) {

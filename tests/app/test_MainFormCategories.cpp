@@ -68,11 +68,12 @@ TEST_F(MainFormCategoriesTest, WithoutACategoriesFolderSavesFailButTheRestOfTheE
     WriteBytes(Path("home/Documents"), "in the way of the folder");
     Clipboard.CopyText(u"x");
     StartForm();
-    EXPECT_EQ(Boxes.Shown.size(), 2u) << "start-up and Apply each report the folder";
+    ASSERT_EQ(Boxes.Shown.size(), 2u) << "the folder once, then the capture at start";
+    EXPECT_EQ(Boxes.Shown[1].Text, u"No category selected!");
     EXPECT_TRUE(Form->CategoryButtons().empty());
-    EXPECT_EQ(Frame.Errors, std::vector<std::u16string>{u"No category selected!"});
+    EXPECT_TRUE(Frame.Errors.empty());
+    EXPECT_TRUE(Form->Monitoring());
 
-    Frame.Errors.clear();
     Form->mmoSeparator->SetText(u"--");
     Form->close();
     EXPECT_EQ(Frame.Errors, std::vector<std::u16string>{u"No category selected!"});

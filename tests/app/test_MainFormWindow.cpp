@@ -1,9 +1,11 @@
 // Window-level behaviour: the date option and global duplicates, opacity, hints, the tray,
 // closing twice, dropping files.
+#include "CategoryButton.h"
 #include "CoolTrayIcon.h"
 #include "HintSystem.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.LogTypes.h"
+#include "Platform.HotKey.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.PathEdit.h"
@@ -33,6 +35,7 @@
 
 namespace {
 
+using Snipcase::TCategoryButton;
 using WrenTest::Q;
 
 class MainFormWindowTest : public WrenTest::MainFormTest {
@@ -69,6 +72,27 @@ TEST_F(MainFormWindowTest, TheDateOptionKeepsGlobalDuplicateSearchOn) {
     StartForm();
     EXPECT_TRUE(Form->chkDate->isChecked());
     EXPECT_TRUE(Form->chkWeakDupe->isChecked());
+}
+
+TEST_F(MainFormWindowTest, AHotKeyRestoredFromTheSettingsIsRegisteredOnce) {
+    std::vector<std::u16string> refused;
+    HotKeys.SetVerboseLog(
+        [&refused](const std::u16string& message) { refused.push_back(message); });
+    // Ctrl+F10 instead of the design's Ctrl+F9.
+    WriteBytes(WrenCore::Utf16ToUtf8(WrenCore::TAppDataCore::IniFile()),
+               "[MainForm]\r\nhotMonitor=16505\r\n");
+    RestartCore();
+    Start();
+    EXPECT_TRUE(refused.empty()) << WrenCore::Utf16ToUtf8(refused.front());
+    EXPECT_EQ(HotKeys.Grabbed.size(), 1u);
+    ASSERT_TRUE(Form->Monitoring());
+    ASSERT_TRUE(HotKeys.Press(WrenPlatform::MOD_CONTROL, 0x79));
+    QCoreApplication::sendPostedEvents(Form, WrenPlatform::THotKeyEvent::EventType());
+    EXPECT_FALSE(Form->Monitoring());
+    CloseForm();
+    EXPECT_TRUE(HotKeys.Grabbed.empty());
+    EXPECT_TRUE(refused.empty());
+    HotKeys.SetVerboseLog({});
 }
 
 TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
@@ -279,25 +303,27 @@ TEST_F(MainFormWindowTest, ClosingTwiceSavesOnce) {
     EXPECT_TRUE(Frame.Errors.empty());
 }
 
-TEST_F(MainFormWindowTest, AFailingStartUpStepEndsStartUpButAFailedExitSaveReleasesTheRest) {
-    // A list "file" that cannot be read stops the start-up before the listener and monitoring.
+TEST_F(MainFormWindowTest, AFailingStartUpStepLeavesTheOthersAndAFailedExitSaveIsTriedAgain) {
+    // A list "file" that cannot be read is reported; the listener and monitoring start anyway.
     MakeFolder(CategoryPath("Categories.list"));
     Start();
     EXPECT_EQ(Frame.Errors.size(), 1u);
-    EXPECT_EQ(Clipboard.HandlerCount(), 0u);
-    EXPECT_FALSE(Form->Monitoring());
-    EXPECT_TRUE(Form->CategoryButtons().empty());
+    EXPECT_EQ(Clipboard.HandlerCount(), 1u);
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_EQ(Form->CategoryButtons().size(), 4u);
 
-    // Without a category the exit save fails; the separator is still written, so the failure
-    // costs no more than the pad. The failed close leaves the window open; the next close does
-    // not try again.
+    // Without a category the exit save fails; the separator is still written, and the window
+    // stays open, no longer monitoring. The next close tries again and, failing, keeps the pad.
+    for (TCategoryButton* button : Form->CategoryButtons())
+        delete button;
     Form->mmoSeparator->SetText(u"--");
     Form->close();
     ASSERT_EQ(Frame.Errors.size(), 2u);
     EXPECT_NE(Frame.Errors[1].find(u"No category selected!"), std::u16string::npos);
+    EXPECT_FALSE(Form->Monitoring());
+    EXPECT_TRUE(Exists(Path("home/.config/Wren Snipcase/Separator.data")));
     CloseForm();
     EXPECT_EQ(Frame.Errors.size(), 2u);
-    EXPECT_TRUE(Exists(Path("home/.config/Wren Snipcase/Separator.data")));
 }
 
 TEST_F(MainFormWindowTest, DroppingTwoFilesLeavesTheSecondInThePad) {
