@@ -2,7 +2,7 @@
 // when the left button goes down on it, starts a drag carrying the files' addresses
 // (text/uri-list) and, as file managers also offer, the addresses as text. Usage:
 // drag_source FILE... It prints "ready" once its window is shown, and "ended N" when the drag
-// is over (N: the action the target took, 0 for none), then quits.
+// is over (N: the action the target took, 0 for none); it runs until it is ended.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -31,9 +31,10 @@ protected:
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
+        // The target fetches the data after the drop: the source must go on serving it, as a
+        // file manager does, until the test ends it.
         std::printf("ended %d\n", static_cast<int>(action));
         std::fflush(stdout);
-        QCoreApplication::quit();
     }
 
 private:

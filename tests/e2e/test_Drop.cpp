@@ -17,14 +17,13 @@ TEST_F(Drop, AFileDraggedOntoThePadIsLoadedNotPastedAsItsAddress) {
     WriteFile(dropped, "line from the file\r\n");
     const std::string file = CategoryFile("Main category");
     Copy("on the clipboard");
-    StartProgram([&] { return ReadFile(file) == "on the clipboard\r\n"; });
+    StartProgram([&] { return ReadFile(file).ends_with("on the clipboard\r\n"); });
     // Out of the way of the drag source's window at the top left; no window manager moves it.
     Client({"xdotool", "windowmove", "--sync", MainWindow, "200", "0"});
     Client({"xdotool", "windowsize", "--sync", MainWindow, "600", "600"});
     std::this_thread::sleep_for(500ms);
 
-    TChild& source = Background({SNIPCASE_DRAG_SOURCE, dropped}, "ready");
-    (void)source;
+    Background({SNIPCASE_DRAG_SOURCE, dropped}, "ready");
     // Press on the source, move in steps onto the right part of the Main tab (the pad), let go.
     Client({"xdotool", "mousemove", "--sync", "40", "40"});
     std::this_thread::sleep_for(300ms);
