@@ -76,9 +76,7 @@ public:
     bool chkDateChecked() const override { return false; }
     bool chkClearClpbrdChecked() const override { return false; }
     std::u16string SeparatorText() const override { return {}; }
-    int PadLineCount() const override { return Pad.LineCount(); }
-    std::u16string_view PadLine(int index) const override { return Pad.Line(index); }
-    std::u16string_view PadText() const override { return Pad.Text(); }
+    const WrenCore::TPadText& PadModel() const override { return Pad; }
     void PadAddLine(std::u16string_view line) override { Pad.AddLine(line); }
     void SetStatusText(std::u16string_view) override {}
     void ErrorBeep() override {}
@@ -188,7 +186,7 @@ BENCHMARK(BM_SaveFloor) PAD_SIZES;
 BENCHMARK(BM_SaveFloorWithFolderSync) PAD_SIZES;
 BENCHMARK(BM_CaptureLineMode) PAD_SIZES;
 BENCHMARK(BM_CaptureGlobalMode) PAD_SIZES;
-BENCHMARK(BM_CaptureLineModeNoSave) PAD_SIZES;
-BENCHMARK(BM_CaptureGlobalModeNoSave) PAD_SIZES;
+BENCHMARK(BM_CaptureLineModeNoSave) PAD_SIZES->Arg(1000000);
+BENCHMARK(BM_CaptureGlobalModeNoSave) PAD_SIZES->Arg(1000000);
 
 } // namespace

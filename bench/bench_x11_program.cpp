@@ -10,6 +10,13 @@
 //   two, with the median of each part: xclip_median_ms, until the X server knows xclip as the
 //   clipboard's owner (xclip sets it in a child that it forks as it exits), and
 //   monitor_median_ms, from then until the line is saved: the program's own share.
+//   Also per copy: wchar_per_copy_B, the bytes the program wrote (wchar of /proc/PID/io) divided
+//   by the copies, beside line_B, the bytes of one captured line; and the program's VmRSS and
+//   VmHWM after the copies. start_to_copy_ms: from spawning the program, with a new text already
+//   on the clipboard, until that text is at the end of the file (load, monitoring, first save).
+// - BM_BigCopy/<single_line|lines>: one copy of 10 MB (one line, or 125,000 lines of 80
+//   characters) into a pad of 100 lines: big_copy_ms until it is on disk; then 10 ordinary
+//   copies, with their median.
 // - BM_StartUp/<first_start|normal_start>: from spawning the program to its main window being
 // mapped on the
 //   X server (MapNotify seen on the root window); first start: a fresh home each time; normal
@@ -50,6 +57,7 @@ using std::chrono::milliseconds;
 
 constexpr int kLineLength = 80;
 constexpr int kCopies = 50;
+constexpr int kCopiesAfterBigCopy = 10;
 constexpr int kStarts = 10;
 constexpr milliseconds kCopyPause{100};
 // Generous, for a loaded machine: these bound a failure, not a measurement.
@@ -224,6 +232,18 @@ template <class Body> void Guard(benchmark::State& state, Body body) {
     }
 }
 
+// A "name: value" field of /proc/PID/io; negative when missing.
+double ProcIo(int pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0)
+            return std::strtod(line.c_str() + name.size() + 1, nullptr);
+    return -1;
+}
+
+double ProcField(const std::string& file, const std::string& name);
+
 void BM_CaptureLatency(benchmark::State& state) {
     Guard(state, [&] {
         const int lines = static_cast<int>(state.range(0));
@@ -231,14 +251,23 @@ void BM_CaptureLatency(benchmark::State& state) {
         RunFirstStart(sandbox);
         WritePad(sandbox.MainCategoryFile(), lines);
 
+        FileTailWatch pad(sandbox.MainCategoryFile());
+        // The first copy waits on the clipboard: monitoring captures it as it starts. Its arrival
+        // also proves that the pad is loaded and monitoring is on.
+        const std::string warmUp = MakeLine("warm-up", 0);
+        Clock::time_point copied;
+        auto previous = CopyToClipboard(warmUp, copied);
         WindowMapWatch watch(Display());
+        const auto started = Clock::now();
         auto program = StartProgram(sandbox);
         WaitForWindow(watch, *program, sandbox);
-        FileTailWatch pad(sandbox.MainCategoryFile());
-        // Also proves that the pad is loaded and monitoring is on.
-        auto previous = CopyAndWaitForCapture(pad, MakeLine("warm-up", 0));
+        const auto firstSaved = pad.WaitForTail(warmUp + "\r\n", kStartTimeout);
+        if (!firstSaved)
+            throw std::runtime_error("the program did not capture the clipboard at its start");
+        state.counters["start_to_copy_ms"] = Milliseconds(*firstSaved - started);
 
         ClipboardOwnerWatch owners(Display());
+        const double wcharBefore = ProcIo(program->Pid(), "wchar");
         std::vector<double> samples, copierPart, monitorPart;
         int serial = 0;
         for (auto _ : state) {
@@ -260,7 +289,59 @@ void BM_CaptureLatency(benchmark::State& state) {
         }
         state.counters["xclip_median_ms"] = Median(copierPart);
         state.counters["monitor_median_ms"] = Median(monitorPart);
+        state.counters["wchar_per_copy_B"] =
+            (ProcIo(program->Pid(), "wchar") - wcharBefore) / static_cast<double>(serial);
+        state.counters["line_B"] = kLineLength + 2;
+        const std::string proc = "/proc/" + std::to_string(program->Pid());
+        state.counters["VmRSS_MiB"] = ProcField(proc + "/status", "VmRSS");
+        state.counters["VmHWM_MiB"] = ProcField(proc + "/status", "VmHWM");
         ReportSamples(state, samples);
+        CloseProgram(program);
+    });
+}
+
+void BM_BigCopy(benchmark::State& state, bool singleLine) {
+    Guard(state, [&] {
+        ProgramSandbox sandbox;
+        RunFirstStart(sandbox);
+        WritePad(sandbox.MainCategoryFile(), 100);
+        WindowMapWatch watch(Display());
+        auto program = StartProgram(sandbox);
+        WaitForWindow(watch, *program, sandbox);
+        FileTailWatch pad(sandbox.MainCategoryFile());
+        auto previous = CopyAndWaitForCapture(pad, MakeLine("warm-up", 0));
+        // 10 MB: one line of a repeated pattern, or 125,000 lines of 80 characters.
+        std::string big;
+        big.reserve(10u << 20);
+        for (int i = 0; big.size() < (10u << 20); ++i)
+            big += singleLine ? MakeLine("big", i) : MakeLine("big", i) + "\n";
+        big.resize(10u << 20);
+        big += " end of the big copy";
+        std::vector<double> after;
+        for (auto _ : state) {
+            Clock::time_point exited;
+            previous = CopyToClipboard(big, exited);
+            const auto saved =
+                pad.WaitForTail(big.substr(big.size() - 40) + "\r\n", kCaptureTimeout);
+            if (!saved)
+                throw std::runtime_error("the big copy was not captured");
+            state.counters["big_copy_ms"] = Milliseconds(*saved - exited);
+            state.SetIterationTime(Milliseconds(*saved - exited) / 1000);
+            for (int copy = 0; copy < kCopiesAfterBigCopy; ++copy) {
+                std::this_thread::sleep_for(kCopyPause);
+                const std::string line = MakeLine("after", copy);
+                Clock::time_point lineExited;
+                previous = CopyToClipboard(line, lineExited);
+                const auto lineSaved = pad.WaitForTail(line + "\r\n", kCaptureTimeout);
+                if (!lineSaved)
+                    throw std::runtime_error("a copy after the big one was not captured");
+                after.push_back(Milliseconds(*lineSaved - lineExited));
+            }
+        }
+        state.counters["after_median_ms"] = Median(after);
+        const std::string proc = "/proc/" + std::to_string(program->Pid());
+        state.counters["VmRSS_MiB"] = ProcField(proc + "/status", "VmRSS");
+        ReportLoad(state);
         CloseProgram(program);
     });
 }
@@ -327,7 +408,16 @@ BENCHMARK(BM_CaptureLatency)
     ->ArgName("lines")
     ->Arg(100)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(kCopies)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigCopy, single_line, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigCopy, lines, false)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUp, first_start, true)
