@@ -49,4 +49,7 @@ if command -v Xvfb >/dev/null; then
     export DISPLAY="$SNIPCASE_TEST_DISPLAY"
 fi
 
+# The suites choose their display themselves: a Wayland session of the caller's must not reach
+# them (the Wayland end-to-end suite starts a headless sway of its own for each test).
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600

@@ -36,14 +36,18 @@ std::string FindEntry(const std::string& Folder, const std::string& Prefix,
 } // namespace
 
 TSway::TSway(const std::string& ScratchFolder) {
-    const passwd* nobody = ::getpwnam("nobody");
-    const group* nogroup = ::getgrnam("nogroup");
-    if (!nobody || !nogroup)
-        throw std::runtime_error("no user nobody or group nogroup");
     const std::string runtime = ScratchFolder + "/sway-runtime";
     fs::create_directories(runtime);
-    if (::chown(runtime.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0)
-        throw std::runtime_error("cannot give the runtime folder to nobody");
+    // sway refuses to run as root: as root it runs as nobody, in a folder of nobody's.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const passwd* nobody = ::getpwnam("nobody");
+        const group* nogroup = ::getgrnam("nogroup");
+        if (!nobody || !nogroup)
+            throw std::runtime_error("no user nobody or group nogroup");
+        if (::chown(runtime.c_str(), nobody->pw_uid, nogroup->gr_gid) != 0)
+            throw std::runtime_error("cannot give the runtime folder to nobody");
+    }
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     const std::string config = ScratchFolder + "/sway.config";
     // No XWayland: the program must do without X11.
@@ -52,9 +56,12 @@ TSway::TSway(const std::string& ScratchFolder) {
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                         fs::perms::others_read,
                     fs::perm_options::replace);
+    std::vector<std::string> arguments{"sway", "-c", config};
+    if (root)
+        arguments.insert(arguments.begin(),
+                         {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     FServer = std::make_unique<TChild>(
-        std::vector<std::string>{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                 "sway", "-c", config},
+        arguments,
         TEnvironment{PathVariable(), "HOME=" + runtime, "XDG_RUNTIME_DIR=" + runtime,
                      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
         RRedirect{.Stderr = ScratchFolder + "/sway.log"});
@@ -77,8 +84,6 @@ void TSwaySnipcaseTest::SetUp() {
     for (const char* tool : {"sway", "setpriv", "swaymsg", "wl-copy", "wtype"})
         if (!InPath(tool))
             GTEST_SKIP() << tool << " is not installed";
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "starting sway as nobody needs root";
     char pattern[] = "/tmp/snipcase-e2e-wayland-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     Scratch = pattern;

@@ -3,10 +3,10 @@
 // clients a user's Wayland desktop has (wl-copy, wtype, swaymsg) and a password manager's copy
 // made with the program's own data-control clipboard.
 //
-// sway refuses to run as root: it runs as nobody, in a runtime folder (0700) that belongs to
-// nobody; the program and the clients reach its socket by its absolute path (root may enter the
-// folder). The program gets a runtime folder of its own, so that its single-instance socket is
-// private to the test.
+// sway refuses to run as root: under root it runs as nobody, in a runtime folder (0700) that
+// belongs to nobody; the program and the clients reach its socket by its absolute path (root may
+// enter the folder). The program gets a runtime folder of its own, so that its single-instance
+// socket is private to the test.
 //
 // Everything started here is ended when the test ends, also when it fails. Every run of the
 // program must end without a sanitizer report: its standard error is kept and checked.
