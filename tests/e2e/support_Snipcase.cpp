@@ -303,8 +303,10 @@ void TSnipcaseTest::Focus(const std::string& Window) {
 
 void TSnipcaseTest::StartProgram(const std::function<bool()>& WaitFor) {
     ++ProgramRuns;
+    TEnvironment environment = Environment();
+    environment.insert(environment.end(), ProgramEnvironment.begin(), ProgramEnvironment.end());
     Program = std::make_unique<TChild>(
-        std::vector<std::string>{SNIPCASE_PROGRAM}, Environment(),
+        std::vector<std::string>{SNIPCASE_PROGRAM}, environment,
         RRedirect{.Stdout = Scratch + "/program-output.txt",
                   .Stderr = Scratch + "/program-errors-" + std::to_string(ProgramRuns) + ".txt"});
     MainWindow = FindMainWindow();
