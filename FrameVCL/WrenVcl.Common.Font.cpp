@@ -1,5 +1,7 @@
 #include "WrenVcl.Common.Font.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
 
@@ -7,15 +9,38 @@
 
 namespace WrenVcl {
 
+bool FontFamilyInstalled(const QString& Family) {
+    return !Family.isEmpty() && QFontDatabase::families().contains(Family, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The text colour the theme gives the widget.
+QColor ThemeTextColor(const QWidget* Widget) {
+    return QApplication::palette(Widget).color(QPalette::WindowText);
+}
+
+bool OwnTextColor(const QWidget* Widget) {
+    return Widget->palette().isBrushSet(QPalette::Active, QPalette::WindowText) &&
+           Widget->palette().color(QPalette::WindowText) != ThemeTextColor(Widget);
+}
+
+} // namespace
+
 TFont TFont::Of(const QWidget* Widget) {
     TFont font;
     font.Font = Widget->font();
-    font.Color = QColorToColor(Widget->palette().color(QPalette::WindowText));
+    font.Color = OwnTextColor(Widget) ? QColorToColor(Widget->palette().color(QPalette::WindowText))
+                                      : clWindowText;
     return font;
 }
 
 void TFont::AssignTo(QWidget* Widget) const {
-    Widget->setFont(Font);
+    if (FontFamilyInstalled(Font.family()))
+        Widget->setFont(Font);
+    // The theme's own colour stays the theme's, to follow it when it changes.
+    if (Color == clWindowText || ColorToQColor(Color) == ThemeTextColor(Widget))
+        return;
     QPalette palette = Widget->palette();
     palette.setColor(QPalette::WindowText, ColorToQColor(Color));
     Widget->setPalette(palette);

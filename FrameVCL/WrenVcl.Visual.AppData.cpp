@@ -121,7 +121,8 @@ TAppData::TAppData(const std::u16string& aAppName, const std::u16string& WindowC
         hintColors.setColor(QPalette::ToolTipBase, QColor(144, 192, 192));
         hintColors.setColor(QPalette::ToolTipText, Qt::black);
         QToolTip::setPalette(hintColors);
-        QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+        // The application keeps the desktop's font: the one of the design is seldom installed
+        // here, and its stand-in would ignore the size the user chose for the desktop.
 
         FHints = std::make_unique<TApplicationHints>();
         qApp->installEventFilter(FHints.get());

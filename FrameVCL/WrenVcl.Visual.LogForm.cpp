@@ -54,9 +54,6 @@ TfrmRamLog::TfrmRamLog(QWidget* AOwner) : TWrenForm(AOwner) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(13);
-    setFont(font);
     setWindowOpacity(251 / 255.0);
     move(549, 450);
     resize(643, 507);

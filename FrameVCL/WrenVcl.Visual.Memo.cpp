@@ -346,6 +346,16 @@ void TTesselMemo::Select(int start, int length) {
     setTextCursor(cursor);
 }
 
+QTextCursor TTesselMemo::CursorOf(int start, int length) const {
+    const int size = static_cast<int>(FModel.Length());
+    start = std::clamp(start, 0, size);
+    const long long endPos = std::clamp<long long>(static_cast<long long>(start) + length, 0, size);
+    QTextCursor cursor(document());
+    cursor.setPosition(DocPosOf(static_cast<std::size_t>(start)));
+    cursor.setPosition(DocPosOf(static_cast<std::size_t>(endPos)), QTextCursor::KeepAnchor);
+    return cursor;
+}
+
 void TTesselMemo::SelectAll() {
     Select(0, static_cast<int>(FModel.Length()));
 }

@@ -124,6 +124,9 @@ public:
     void SetSelLength(int length) { Select(SelStart(), length); }
     int CaretPos() const;
     void SelectAll();
+    // A cursor of the shown document over Length characters from Start (clamped to the text),
+    // for marking a range without selecting it.
+    QTextCursor CursorOf(int start, int length) const;
 
     // --- Operations this program calls ---
     // Replaces the text by the whole file (StringFromFile: a byte-order mark decides, else

@@ -65,6 +65,14 @@ void TCoolTrayIcon::CycleTimerTick() {
         SetIconIndex((FIconIndex + 1) % IconCount());
 }
 
+void TCoolTrayIcon::SetPopupMenu(QMenu* Menu) {
+    FTrayIcon->setContextMenu(Menu);
+}
+
+QMenu* TCoolTrayIcon::PopupMenu() const {
+    return FTrayIcon->contextMenu();
+}
+
 bool TCoolTrayIcon::IconVisible() const {
     return FTrayIcon->isVisible();
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -57,6 +58,10 @@ public:
 
     // A click on the icon.
     WrenVcl::TNotifyEvent OnClick;
+    // The menu a right click on the icon opens (the desktop shows it; under a StatusNotifierItem
+    // host it is exported over D-Bus).
+    void SetPopupMenu(QMenu* Menu);
+    QMenu* PopupMenu() const;
 
     QSystemTrayIcon* SystemIcon() const { return FTrayIcon; }
 

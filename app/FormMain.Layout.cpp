@@ -1,20 +1,24 @@
 // The main window's controls: layout, captions, defaults and hints, the menu and the actions.
 #include "FormMain.h"
 #include "ActionLinks.h"
+#include "ButtonColumn.h"
 #include "CategoryButton.h"
 #include "CoolTrayIcon.h"
 #include "HintSystem.h"
 #include "InternetLabel.h"
 #include "UKITScan.h"
+#include "WrenVcl.Common.Font.h"
 #include "WrenVcl.Common.TextProperties.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.MemoFindBar.h"
 #include "WrenVcl.Visual.PathEdit.h"
 #include "WrenVcl.Visual.RadioButton.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,14 +49,6 @@ void SetHint(QWidget* control, std::u16string_view hint) {
 template <class T> T* Named(T* object, const char* name) {
     object->setObjectName(QString::fromLatin1(name));
     return object;
-}
-
-QFont PixelFont(const char* family, int pixels, QFont::StyleHint hint, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
-    font.setStyleHint(hint);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
 }
 
 void Colour(QWidget* widget, QColor colour) {
@@ -117,6 +113,17 @@ QGroupBox* GroupBox(QWidget* parent, const char* name, const char16_t* caption) 
     return Named(new QGroupBox(Q(caption), parent), name);
 }
 
+// The pad's font: the design's family where the desktop has it, else the desktop's fixed-width
+// font, in which columns of copied text line up.
+QFont PadFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    if (!WrenVcl::FontFamilyInstalled(font.family()))
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 } // namespace
 
 void TMainForm::CreateActions() {
@@ -179,21 +186,20 @@ void TMainForm::CreateMainTab() {
     Panel2->setFixedHeight(175);
     left->addWidget(Panel2);
     btnMonitor = Button(Panel2, "btnMonitor");
-    btnMonitor->setGeometry(31, 9, 103, 25);
     btnMonitor->setDefault(true);
     ButtonCLEAR = Button(Panel2, "ButtonCLEAR");
-    ButtonCLEAR->setGeometry(44, 42, 76, 25);
     btnSave = Button(Panel2, "btnSave");
-    btnSave->setGeometry(44, 68, 76, 25);
     btnSaveAs = Button(Panel2, "btnSaveAs");
-    btnSaveAs->setGeometry(44, 94, 76, 25);
     btnSort = Button(Panel2, "btnSort");
-    btnSort->setGeometry(44, 120, 76, 25);
     LinkButtonToAction(btnMonitor, actToggleMonitor);
     LinkButtonToAction(ButtonCLEAR, actClearText);
     LinkButtonToAction(btnSave, actSave);
     LinkButtonToAction(btnSaveAs, actSaveAs);
     LinkButtonToAction(btnSort, actSortLines);
+    // The monitor button has room for both its captions, so that it does not jump when it
+    // changes; the others are as wide as the widest of them.
+    new TButtonColumn(Panel2, {{btnMonitor, {u"Monitor clipboard", u"Stop monitoring"}}},
+                      {ButtonCLEAR, btnSave, btnSaveAs, btnSort});
 
     // The category buttons; many of them scroll.
     scrlCategories = new QScrollArea(pnlLeft);
@@ -219,11 +225,17 @@ void TMainForm::CreateMainTab() {
     left->addWidget(mmoTestBT);
 
     grpPad = GroupBox(SplitterLeft, "grpPad", u"Collected text");
-    grpPad->setFont(PixelFont("Arial", 12, QFont::SansSerif, true));
+    // The title bold, in the desktop's family and size.
+    QFont bold;
+    bold.setBold(true);
+    grpPad->setFont(bold);
     SetHint(grpPad, u"You can drag TXT files here");
     auto* pad = new QVBoxLayout(grpPad);
     mmoClipboard = Named(new WrenVcl::TTesselMemo(grpPad), "mmoClipboard");
-    mmoClipboard->setFont(PixelFont("MS Sans Serif", 11, QFont::SansSerif));
+    pnlFind = new WrenVcl::TMemoFindBar(mmoClipboard, grpPad);
+    pnlFind->InstallShortcuts(this);
+    pad->addWidget(pnlFind);
+    mmoClipboard->setFont(PadFont());
     mmoClipboard->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoClipboard->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoClipboard->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -454,6 +466,7 @@ void TMainForm::CreateTrayIcon() {
     TrayIcon->SetCycleInterval(120);
     TrayIcon->SetIconIndex(2);
     TrayIcon->SystemIcon()->setToolTip(QStringLiteral("Snipcase"));
+    CreateTrayMenu();
 }
 
 } // namespace Snipcase

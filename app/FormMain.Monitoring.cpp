@@ -136,9 +136,11 @@ void TMainForm::WMClipboardDeferred() {
     std::u16string text;
     if (ReadUnmarkedClipboardText(text) != TClipboardRead::Text)
         return;
-    if (Monitoring())
+    // The tray menu's copy of the whole pad is not captured: it would append the pad to itself.
+    const bool padCopy = TakePadCopyMark(text);
+    if (Monitoring() && !padCopy)
         ColectClipboardData(text);
-    else if (chkMonitorWarn->isChecked())
+    else if (!Monitoring() && !padCopy && chkMonitorWarn->isChecked())
         WrenVcl::PlayBeep(400, 30);
     if (chkBackup->isChecked())
         AppendToBackupFile(PathBackup->Path(), text);

@@ -73,10 +73,7 @@ void Bind(TMainForm* Form, TSender* Sender, TSignal Signal, void (TMainForm::*Ha
 TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("  Snipcase - a clipboard monitor utility"));
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    setFont(font);
+    // The window keeps the desktop's font and size.
     setMinimumSize(500, 550);
     resize(645, 667);
     SetAlphaBlend(true, 252);

@@ -28,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,7 @@ class QTabWidget;
 namespace WrenVcl {
 class TClipboardListener;
 class TInternetLabel;
+class TMemoFindBar;
 class TTesselCheckBox;
 class TTesselMemo;
 class TTesselPathEdit;
@@ -144,6 +146,10 @@ public:
     void chkAutoStartUpClick(QObject* Sender);
     void btnDesktopShortcutClick(QObject* Sender);
     void chkTrimClick(QObject* Sender);
+    void mnuShowClick(QObject* Sender);
+    void mnuTrayMonitorClick(QObject* Sender);
+    void mnuCopyClick(QObject* Sender);
+    void mnuClearClick(QObject* Sender);
 
     // --- Controls ---
     QTabWidget* PageControl;
@@ -165,6 +171,8 @@ public:
     QGroupBox* grpAuto;
     WrenVcl::TTesselMemo* mmoTestBT;
     QGroupBox* grpPad;
+    // The pad's find bar, above it (Ctrl+F).
+    WrenVcl::TMemoFindBar* pnlFind;
     WrenVcl::TTesselMemo* mmoClipboard;
 
     QLabel* Label2;
@@ -234,6 +242,14 @@ public:
     QAction* actSortLines;
 
     TCoolTrayIcon* TrayIcon;
+    // The tray icon's menu (right click). Show and Monitor stand for the window's state of the
+    // moment, so they are not kept in the settings file.
+    QMenu* TrayMenu;
+    QAction* mnuShow;
+    QAction* mnuTrayMonitor;
+    QAction* mnuCopy;
+    QAction* mnuClear;
+    QAction* mnuExit;
     THintSystem* ApplicationEvents;
     TKITScanner* Scanner = nullptr;
 
@@ -272,6 +288,13 @@ private:
     void CreateSettingsTab();
     void CreateAboutTab();
     void CreateTrayIcon();
+    void CreateTrayMenu();
+    void UpdateTrayMenu();
+    // Whether clearing the pad from the tray asks first.
+    bool PadClearNeedsConfirmation() const;
+    // True when Text is the pad's own copy that the tray menu just put on the clipboard; the
+    // mark is used up by the first clipboard change after the copy, whatever it holds.
+    bool TakePadCopyMark(const std::u16string& Text);
     void ConnectHandlers();
     void LayOutHiddenTabs();
 
@@ -320,6 +343,10 @@ private:
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;
     std::uint32_t FHotMonitorID = 0;
     bool FHotKeyRegistered = false;
+    // Owns the tray menu items that are not kept in the settings file: outside the window's
+    // object tree, the settings walk does not see them.
+    std::unique_ptr<QObject> FUnkeptTrayItems;
+    std::optional<std::u16string> FPadCopy;
     bool INISaved = false;
     // The list file could not be read at start-up: until the user applies a list, it is left
     // as it is on disk.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer
 # (benchmarks included, so they keep compiling), runs the fuzz targets for a short bounded time,
-# and runs every test through CTest under a private Xvfb display.
+# builds and checks the Debian package, and runs every test through CTest under a private Xvfb
+# display.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -31,7 +32,19 @@ if [ "${SNIPCASE_SKIP_TSAN:-0}" != 1 ]; then
         -j "$jobs" --no-tests=ignore
 fi
 
-# 3. Everything else, under ASan and UBSan.
+# 3. The Debian package, from a release build without sanitizers, tests or benchmarks.
+if [ "${SNIPCASE_SKIP_PACKAGE:-0}" != 1 ]; then
+    # Without dpkg-shlibdeps the package would depend on nothing.
+    command -v dpkg-shlibdeps >/dev/null || { echo "dpkg-dev is missing" >&2; exit 1; }
+    cmake -G Ninja -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DSNIPCASE_BENCH=OFF >/dev/null
+    cmake --build build/package -j "$jobs"
+    rm -f build/package/snipcase_*.deb
+    (cd build/package && cpack -G DEB >/dev/null)
+    "$root/scripts/check-package.sh" build/package
+fi
+
+# 4. Everything else, under ASan and UBSan.
 cmake -G Ninja -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSNIPCASE_SANITIZE=ON \
     -DSNIPCASE_BENCH=ON >/dev/null
 cmake --build build/asan -j "$jobs"

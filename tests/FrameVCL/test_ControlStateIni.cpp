@@ -86,7 +86,7 @@ TEST_F(ControlStateIniTest, KeysOfTheMainFormInTheirOrder) {
                          "MainFormFont=\r\n"
                          "MainFormFontName=Segoe UI\r\n"
                          "MainFormFontCharSet=1\r\n"
-                         "MainFormFontColor=0\r\n"
+                         "MainFormFontColor=-16777208\r\n"
                          "MainFormFontSize=10\r\n"
                          "MainFormFontStyle=1\r\n"
                          "LastUsedFolder=" +

@@ -9,6 +9,7 @@
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.PathEdit.h"
+#include "WrenVcl.Visual.MemoFindBar.h"
 #include "WrenVcl.Visual.RadioButton.h"
 #include "support_MainFormTest.h"
 
@@ -18,6 +19,7 @@
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -144,6 +146,7 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "chkNoDuplicate",
                                             "chkDuplicateBip",
                                             "chkWeakDupe",
+                                            "chkMatchCase",
                                             "mnuFile",
                                             "mnuExit2",
                                             "mnuCollectedtext",
@@ -159,6 +162,10 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "mnuProgramPage",
                                             "mnuCompanyPage",
                                             "mnuManual",
+                                            "mnuCopy",
+                                            "mnuClear",
+                                            "N3",
+                                            "mnuExit",
                                             "actToggleMonitor",
                                             "actSaveAs",
                                             "actSave",
@@ -267,6 +274,68 @@ TEST_F(MainFormWindowTest, ShortcutsReachTheirCommandsWhileThePadHasTheFocus) {
     Form->mnuExit2->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form.isNull());
+}
+
+TEST_F(MainFormWindowTest, TheFindBarOpensAboveThePadAndEnterInItLeavesMonitoringAlone) {
+    Start();
+    Form->PageControl->setCurrentWidget(Form->tabMain);
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
+    ASSERT_TRUE(Form->Monitoring());
+    Form->mmoClipboard->SetText(u"alpha\r\nbeta\r\ngamma\r\n");
+    Form->mmoClipboard->setFocus();
+
+    EXPECT_FALSE(Form->pnlFind->isVisible());
+    QTest::keyClick(Form->mmoClipboard, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Form->pnlFind->isVisible());
+    EXPECT_LT(Form->pnlFind->geometry().bottom(), Form->mmoClipboard->geometry().top());
+    QTest::keyClicks(Form->pnlFind->Field(), "BETA");
+    QTest::keyClick(Form->pnlFind->Field(), Qt::Key_Return);
+    EXPECT_EQ(Form->mmoClipboard->SelText(), u"beta");
+    EXPECT_TRUE(Form->Monitoring()) << "Enter in the find field must not press the monitor button";
+    QTest::keyClick(Form->pnlFind->Field(), Qt::Key_Escape);
+    EXPECT_FALSE(Form->pnlFind->isVisible());
+    EXPECT_TRUE(Form->mmoClipboard->hasFocus());
+}
+
+TEST_F(MainFormWindowTest, TheWindowKeepsTheDesktopsFontAndCutsNoCaption) {
+    Start();
+    Form->PageControl->setCurrentWidget(Form->tabMain);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->font().family(), QApplication::font().family());
+    EXPECT_EQ(Form->font().pointSize(), QApplication::font().pointSize());
+    EXPECT_TRUE(QFontInfo(Form->mmoClipboard->font()).fixedPitch())
+        << "the pad falls back to a fixed-width font: "
+        << QFontInfo(Form->mmoClipboard->font()).family().toStdString();
+
+    const auto expectCaptionsFit = [&](const char* when) {
+        QPushButton* above = nullptr;
+        for (QPushButton* button :
+             {Form->btnMonitor, Form->ButtonCLEAR, Form->btnSave, Form->btnSaveAs, Form->btnSort}) {
+            const int caption = QFontMetrics(button->font()).horizontalAdvance(button->text());
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << when << ": " << button->text().toStdString();
+            EXPECT_LE(caption + 8, button->width()) << when << ": " << button->text().toStdString();
+            EXPECT_GE(button->height(), button->sizeHint().height()) << when;
+            EXPECT_TRUE(Form->Panel2->rect().contains(button->geometry()))
+                << when << ": " << button->text().toStdString();
+            if (above)
+                EXPECT_GT(button->y(), above->geometry().bottom()) << when;
+            above = button;
+        }
+    };
+    ASSERT_TRUE(Form->Monitoring());
+    ASSERT_EQ(Form->btnMonitor->text(), "Stop monitoring");
+    expectCaptionsFit("monitoring");
+    Form->actToggleMonitor->trigger();
+    ASSERT_EQ(Form->btnMonitor->text(), "Monitor clipboard");
+    expectCaptionsFit("stopped");
+    // A desktop with large letters.
+    QFont large = Form->font();
+    large.setPointSize(large.pointSize() * 2);
+    Form->setFont(large);
+    QCoreApplication::processEvents();
+    expectCaptionsFit("large font");
 }
 
 TEST_F(MainFormWindowTest, TheTestControlsShowOnlyToBetaTesters) {

@@ -304,10 +304,12 @@ void TSnipcaseTest::Focus(const std::string& Window) {
 void TSnipcaseTest::StartProgram(const std::function<bool()>& WaitFor,
                                  const std::vector<std::string>& Arguments) {
     ++ProgramRuns;
+    TEnvironment environment = Environment();
+    environment.insert(environment.end(), ProgramEnvironment.begin(), ProgramEnvironment.end());
     std::vector<std::string> command{SNIPCASE_PROGRAM};
     command.insert(command.end(), Arguments.begin(), Arguments.end());
     Program = std::make_unique<TChild>(
-        command, Environment(),
+        command, environment,
         RRedirect{.Stdout = Scratch + "/program-output.txt",
                   .Stderr = Scratch + "/program-errors-" + std::to_string(ProgramRuns) + ".txt"});
     MainWindow = FindMainWindow();

@@ -118,6 +118,8 @@ protected:
     std::string Config;    // $XDG_CONFIG_HOME
     std::string Documents; // the documents folder (user-dirs.dirs)
     std::string MainWindow;
+    // Added to the program's environment (not the clients') by StartProgram.
+    TEnvironment ProgramEnvironment;
     std::unique_ptr<TXServer> Server;
     std::unique_ptr<TChild> Program;
     int ProgramRuns = 0;

@@ -34,6 +34,51 @@ protected:
     }
 
     void Minimise() { Client({"xdotool", "windowminimize", MainWindow}); }
+
+    // A notification area at the top right of the screen.
+    void StartTray() {
+        Background({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                    "--height", "32", "--transparent", "false"});
+        ASSERT_TRUE(WaitUntil([&] {
+            return !RunToEnd({"xdotool", "search", "--class", "trayer"}, Environment(), Scratch)
+                        .Output.empty();
+        }));
+    }
+
+    // Minimises to the tray and returns the icon's window.
+    std::string MinimiseToTray() {
+        Minimise();
+        std::vector<std::string> icons;
+        EXPECT_TRUE(WaitUntil([&] {
+            icons = TrayIconWindows();
+            return !icons.empty() && WmState(MainWindow) == "Withdrawn";
+        }));
+        return icons.empty() ? std::string() : icons[0];
+    }
+
+    // Clicks Button on the middle of Window.
+    void ClickOn(const std::string& Window, const std::string& Button) {
+        std::istringstream shell(Client({"xdotool", "getwindowgeometry", "--shell", Window}));
+        std::map<std::string, int> geometry; // X, Y, WIDTH, HEIGHT
+        for (std::string line; std::getline(shell, line);)
+            if (const std::size_t equals = line.find('='); equals != std::string::npos)
+                geometry[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        ASSERT_GT(geometry["WIDTH"], 0);
+        Client({"xdotool", "mousemove", std::to_string(geometry["X"] + geometry["WIDTH"] / 2),
+                std::to_string(geometry["Y"] + geometry["HEIGHT"] / 2), "click", Button});
+    }
+
+    // Opens the icon's menu with a right click and picks its Item-th entry (from 1, separators
+    // not counted) with the keyboard.
+    void PickFromTrayMenu(const std::string& Icon, int Item) {
+        const std::size_t before = TrayIconWindows().size();
+        ClickOn(Icon, "3");
+        ASSERT_TRUE(WaitUntil([&] { return TrayIconWindows().size() > before; }))
+            << "the menu did not open";
+        std::vector<std::string> keys(static_cast<std::size_t>(Item), "Down");
+        keys.push_back("Return");
+        Keys(keys);
+    }
 };
 
 TEST_F(Minimising, HidesTheWindowInTheNotificationAreaAndAClickOnTheIconBringsItBack) {
@@ -71,6 +116,43 @@ TEST_F(Minimising, HidesTheWindowInTheNotificationAreaAndAClickOnTheIconBringsIt
     })) << MapState(MainWindow);
     EXPECT_EQ(WmState(MainWindow), "Normal");
     QuitProgram(TQuit::FileExit);
+}
+
+TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndExits) {
+    if (!InPath("trayer"))
+        GTEST_SKIP() << "trayer is not installed";
+    StartTray();
+    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    Copy("one");
+    ExpectFileBecomes(CategoryFile("Main category"), "\r\none\r\n", "first capture");
+    const std::string icon = MinimiseToTray();
+    ASSERT_FALSE(icon.empty());
+
+    // Copy collected text: the pad goes to the clipboard and is not captured back into it; the
+    // next text copied is captured after it as usual.
+    PickFromTrayMenu(icon, 3);
+    std::string clipboard;
+    EXPECT_TRUE(WaitUntil([&] {
+        clipboard =
+            RunToEnd({"xclip", "-o", "-selection", "clipboard"}, Environment(), Scratch).Output;
+        // The pad's text, with the line breaks of X11 programs.
+        return clipboard == "\none\n";
+    })) << clipboard;
+    Copy("two");
+    ExpectFileBecomes(CategoryFile("Main category"), "\r\none\r\ntwo\r\n", "capture after it");
+
+    // Show window.
+    PickFromTrayMenu(icon, 1);
+    ASSERT_TRUE(WaitUntil([&] { return MapState(MainWindow) == "IsViewable"; }));
+
+    // Exit, from the tray.
+    const std::string again = MinimiseToTray();
+    ASSERT_FALSE(again.empty());
+    PickFromTrayMenu(again, 5);
+    const std::optional<int> code = Program->Wait(60s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end:\n" << ProgramErrors();
+    EXPECT_EQ(*code, 0) << ProgramErrors();
+    EXPECT_EQ(ReadFile(CategoryFile("Main category")), "\r\none\r\ntwo\r\n");
 }
 
 TEST_F(Minimising, WithoutANotificationAreaTheWindowStaysMinimised) {

@@ -1,0 +1,120 @@
+// Find in the pad: the next match in a pad of a million lines, the worst case included, where
+// the only match is the one selected, so the search runs to the end, goes round and comes back
+// to it. Measured through the find bar, with the selection, scrolling and highlighting.
+// Target: 100 ms at most.
+#include "WrenVcl.Visual.Memo.h"
+#include "WrenVcl.Visual.MemoFindBar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int PadLines = 1000000;
+
+// Lines as captures look: a date, an address or a phrase, a number.
+std::u16string CaptureLine(int i) {
+    static const char16_t* const words[] = {u"https://example.org/articles/", u"Meeting notes for ",
+                                            u"SELECT name FROM customers WHERE id = ",
+                                            u"Invoice total: EUR ", u"git commit -m 'Fix issue #"};
+    const std::string number = std::to_string(i);
+    std::u16string line = u"2026/12/16 ";
+    line += words[i % 5];
+    line.append(number.begin(), number.end());
+    return line;
+}
+
+struct RPad {
+    QWidget Window;
+    WrenVcl::TTesselMemo* Memo;
+    WrenVcl::TMemoFindBar* Bar;
+    RPad() {
+        auto* layout = new QVBoxLayout(&Window);
+        Memo = new WrenVcl::TTesselMemo(&Window);
+        Bar = new WrenVcl::TMemoFindBar(Memo, &Window);
+        layout->addWidget(Bar);
+        layout->addWidget(Memo);
+        Window.resize(800, 600);
+        Window.show();
+        std::u16string text;
+        text.reserve(static_cast<std::size_t>(PadLines) * 48);
+        for (int i = 0; i < PadLines; ++i) {
+            // The one line the search looks for, two thirds down.
+            text.append(i == PadLines * 2 / 3 ? u"2026/12/17 Snipcase found me here"
+                                              : CaptureLine(i));
+            text.append(u"\r\n");
+        }
+        Memo->SetText(text);
+        QApplication::processEvents();
+    }
+};
+
+RPad& Pad() {
+    static RPad pad;
+    return pad;
+}
+
+// Finds the only match again and again: each search goes round the whole text.
+void FindOnlyMatch(benchmark::State& state, const char* needle, bool matchCase) {
+    RPad& pad = Pad();
+    pad.Bar->Open();
+    pad.Bar->chkMatchCase->setChecked(matchCase);
+    pad.Bar->SetSearchText(QString::fromLatin1(needle));
+    pad.Memo->MoveCaretToChar(0);
+    if (!pad.Bar->FindNext())
+        state.SkipWithError("not found");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pad.Bar->FindNext());
+        QApplication::processEvents();
+    }
+    state.counters["chars"] = static_cast<double>(pad.Memo->Text().size());
+}
+
+void BM_FindNextWrappingIgnoreCase(benchmark::State& state) {
+    FindOnlyMatch(state, "FOUND ME", false);
+}
+BENCHMARK(BM_FindNextWrappingIgnoreCase)->Unit(benchmark::kMillisecond);
+
+void BM_FindNextWrappingMatchCase(benchmark::State& state) {
+    FindOnlyMatch(state, "found me", true);
+}
+BENCHMARK(BM_FindNextWrappingMatchCase)->Unit(benchmark::kMillisecond);
+
+// A searched text that begins like many lines: every line is compared a little further.
+void BM_FindNextWrappingCommonStart(benchmark::State& state) {
+    FindOnlyMatch(state, "2026/12/17", false);
+}
+BENCHMARK(BM_FindNextWrappingCommonStart)->Unit(benchmark::kMillisecond);
+
+// Nothing to find: one pass over the text, then "Not found".
+void BM_FindNothing(benchmark::State& state) {
+    RPad& pad = Pad();
+    pad.Bar->Open();
+    pad.Bar->chkMatchCase->setChecked(false);
+    pad.Bar->SetSearchText(QStringLiteral("no such text"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pad.Bar->FindNext());
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FindNothing)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
