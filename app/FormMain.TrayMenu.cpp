@@ -88,8 +88,9 @@ bool TMainForm::TakePadCopyMark(const std::u16string& Text) {
     return own;
 }
 
+// Captures are on disk already; only what the user typed, sorted or dropped would be lost.
 bool TMainForm::PadClearNeedsConfirmation() const {
-    return !mmoClipboard->Text().empty();
+    return PadHasOwnEdits();
 }
 
 void TMainForm::mnuClearClick(QObject*) {

@@ -52,12 +52,6 @@ set +e
 output=$(env -i PATH=/usr/bin:/bin HOME="$home" timeout 20 "$program" --version 2>&1)
 status=$?
 set -e
-if [ "$status" = 0 ]; then
-    grep -qF "$version" <<<"$output" || fail "snipcase --version printed: $output"
-elif grep -aqF -- "--version" "$program"; then
-    fail "snipcase --version failed ($status): $output"
-else
-    # A program that does not know the option yet: only that it is there and links is checked.
-    echo "check-package: snipcase has no --version option yet; checked only that it is in place"
-fi
+[ "$status" = 0 ] || fail "snipcase --version failed ($status): $output"
+grep -qF "$version" <<<"$output" || fail "snipcase --version printed: $output"
 echo "check-package: $deb is complete"

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,22 +70,34 @@ TEST_F(MainFormTrayTest, CopyingThePadIsNotCapturedBackIntoIt) {
     EXPECT_EQ(Form->mmoClipboard->Text(), u"first\r\nsecond\r\nthird\r\n");
 }
 
-TEST_F(MainFormTrayTest, ClearingAsksFirstWhenThePadHoldsText) {
+TEST_F(MainFormTrayTest, ClearingAsksFirstOnlyWhenThePadHoldsEditsOfItsOwn) {
     Start();
-    ASSERT_FALSE(Form->mmoClipboard->Text().empty());
+    Copy(u"second");
+    ASSERT_FALSE(Form->PadHasOwnEdits());
+
+    // Typed text is nowhere else: the question comes first, and No keeps it.
+    Form->mmoClipboard->setFocus();
+    Form->mmoClipboard->MoveCaretToChar(0);
+    QTest::keyClicks(Form->mmoClipboard, "typed ");
+    ASSERT_TRUE(Form->PadHasOwnEdits());
+    const std::u16string edited = Form->mmoClipboard->Text();
     Boxes.SetNextAnswer(WrenPlatform::IDNO);
     Form->mnuClear->trigger();
     ASSERT_EQ(Boxes.Shown.size(), 1u);
-    EXPECT_EQ(Boxes.Last().Answer, WrenPlatform::IDNO);
-    EXPECT_EQ(Form->mmoClipboard->Text(), u"first\r\n");
+    EXPECT_EQ(Form->mmoClipboard->Text(), edited);
 
     Boxes.SetNextAnswer(WrenPlatform::IDYES);
     Form->mnuClear->trigger();
+    EXPECT_EQ(Boxes.Shown.size(), 2u);
     EXPECT_EQ(Form->mmoClipboard->Text(), u"");
 
-    // An empty pad is cleared without a question.
+    // A pad of captures alone (all saved in the category file) is cleared without a question.
+    Form->actSave->trigger();
+    Copy(u"third");
+    ASSERT_FALSE(Form->PadHasOwnEdits());
     Form->mnuClear->trigger();
     EXPECT_EQ(Boxes.Shown.size(), 2u);
+    EXPECT_EQ(Form->mmoClipboard->Text(), u"");
 }
 
 TEST_F(MainFormTrayTest, ShowBringsTheWindowBackAndExitEndsIt) {
