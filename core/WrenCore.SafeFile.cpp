@@ -376,8 +376,13 @@ RFileIdentity AppendLocked(const std::string& path, std::string_view bytes,
     RFileIdentity identity;
     try {
         WriteAll(fd, bytes);
-        SyncFile(fd);
+        // Taken at once, before the sync: a program that writes the file without asking for the
+        // lock must not have its change taken for ours. Should one have come in even so, the
+        // size tells, and the identity then matches no file, so the next save looks again.
         identity = IdentityOfFd(fd);
+        if (regular && identity.Size != static_cast<std::uint64_t>(oldSize) + bytes.size())
+            identity.MTimeNsec = -1;
+        SyncFile(fd);
     } catch (...) {
         // Half an append would glue the next one to a fragment; the old end is the safe state.
         if (regular && ::ftruncate(fd, oldSize) == 0) {

@@ -48,7 +48,8 @@ RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view By
 
 // Appends Bytes to FileName (creating the file when missing). On failure the file is cut back to
 // its old length, so it never keeps half an append. Returns the identity of the file after the
-// append.
+// append; when another program wrote to the file at the same moment, an identity that matches no
+// file (so that a later comparison sees the change).
 RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes);
 
 // Appends Bytes to FileName only when the file, locked against other writers, is still Expected;
