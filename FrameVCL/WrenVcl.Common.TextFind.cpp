@@ -50,6 +50,11 @@ bool TTextFinder::MatchesAt(std::u16string_view Text, std::size_t Pos) const {
     if (FMatchCase)
         return std::u16string_view(t, n) == FNeedle;
     const TFoldTable& fold = FoldTable();
+    // The last character first: lines that begin alike (dates, addresses) mostly differ later.
+    const char16_t last = t[n - 1];
+    if (n > 1 && !QChar::isSurrogate(last) && !QChar::isSurrogate(FNeedle[n - 1]) &&
+        fold[last] != FNeedle[n - 1])
+        return false;
     for (std::size_t j = 0; j < n; ++j) {
         const char16_t c = t[j];
         if (QChar::isHighSurrogate(c) && j + 1 < n && QChar::isLowSurrogate(t[j + 1])) {
