@@ -6,7 +6,6 @@
 #include "SecretClipboard.h"
 #include "UKITScan.h"
 #include "WrenCore.AppData.h"
-#include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
 #include "WrenVcl.Common.Clipboard.h"
 #include "WrenVcl.Common.Sound.h"
@@ -18,8 +17,6 @@
 
 #include <QAction>
 #include <QStatusBar>
-
-#include <exception>
 
 namespace Snipcase {
 
@@ -108,7 +105,8 @@ TMainForm::TClipboardRead TMainForm::ReadUnmarkedClipboardText(std::u16string& T
         return TClipboardRead::Secret;
     }
     // An unanswered or broken read has no text to offer: capturing it as an empty text would
-    // report a failure as a capture (an empty line in the pad, or a duplicate beep).
+    // report a failure as a capture (an empty line in the pad, or a duplicate beep). Programming
+    // errors are not the clipboard's and go on to the top-level handler.
     try {
         if (!WrenVcl::TryReadClipboardText(ClipboardReadTimeoutMs, Text)) {
             LogClipboardReadFailure(u"the program that holds it did not answer in time");
@@ -117,10 +115,6 @@ TMainForm::TClipboardRead TMainForm::ReadUnmarkedClipboardText(std::u16string& T
     } catch (const WrenCore::Exception& error) {
         Text.clear();
         LogClipboardReadFailure(error.Message());
-        return TClipboardRead::Failed;
-    } catch (const std::exception& error) {
-        Text.clear();
-        LogClipboardReadFailure(WrenCore::U16(error.what()));
         return TClipboardRead::Failed;
     }
     if (ClipboardIsSecret(clipboard)) {

@@ -1,5 +1,6 @@
 // Monitoring and capture: clipboard changes into the selected category's file, the warning beep
-// and the backup while monitoring is off, secret contents, the hot key.
+// and the backup while monitoring is off, secret contents, failed reads, an empty clipboard at
+// start, the backup's permissions, the hot key.
 #include "CategoryButton.h"
 #include "Platform.ClockFake.h"
 #include "WrenCore.Encoding.h"

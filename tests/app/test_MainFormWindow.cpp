@@ -1,5 +1,6 @@
 // Window-level behaviour: the date option and global duplicates, opacity, hints, the tray,
-// closing twice, dropping files.
+// closing twice, dropping files (on the window and on its controls), the wording of the System
+// group, starting at login and the desktop launcher.
 #include "CategoryButton.h"
 #include "CoolTrayIcon.h"
 #include "HintSystem.h"

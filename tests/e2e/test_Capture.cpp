@@ -24,9 +24,9 @@ std::string LargeText() {
 }
 
 TEST_F(Capture, CopiesLandInTheSelectedCategoryAsTheRulesSay) {
-    // An empty clipboard at the start of monitoring gives an empty entry.
-    std::string pad = "\r\n";
-    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == pad; });
+    // An empty clipboard at the start of monitoring gives no entry.
+    std::string pad;
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
     const std::string file = CategoryFile("Main category");
 
     Copy("plain ASCII text");
@@ -71,9 +71,9 @@ TEST_F(Capture, CopiesLandInTheSelectedCategoryAsTheRulesSay) {
 
 TEST_F(Capture, HotKeyTogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets) {
     WriteIni("[MainForm]\r\nchkBackup=1\r\n");
-    // Not the first run: the pad holds the category's file, and the empty clipboard gives an
-    // empty entry.
-    std::string pad = "[Main category]\r\n\r\n";
+    // Not the first run: the pad holds the category's file, and the empty clipboard gives no
+    // entry.
+    std::string pad = "[Main category]\r\n";
     const std::string file = CategoryFile("Main category");
     StartProgram([&] { return ReadFile(file) == pad; });
     std::string backup;

@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(Opacity, FollowsTheSpinOnceTheUserChangesIt) {
-    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
     // At start the application's own setting holds, whatever the spin shows.
     EXPECT_TRUE(OpacityBecomes(OpacityProperty(250)));
 

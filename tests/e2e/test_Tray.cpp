@@ -90,7 +90,7 @@ TEST_F(Minimising, HidesTheWindowInTheNotificationAreaAndAClickOnTheIconBringsIt
         return !RunToEnd({"xdotool", "search", "--class", "trayer"}, Environment(), Scratch)
                     .Output.empty();
     }));
-    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
     EXPECT_TRUE(TrayIconWindows().empty()) << "no icon before minimising";
 
     Minimise();
@@ -156,12 +156,12 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
 }
 
 TEST_F(Minimising, WithoutANotificationAreaTheWindowStaysMinimised) {
-    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
     Minimise();
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == "Iconic"; }));
     // A copy handled after the minimising shows that the program has had its say about it.
     Copy("copied while minimised");
-    ExpectFileBecomes(CategoryFile("Main category"), "\r\ncopied while minimised\r\n",
+    ExpectFileBecomes(CategoryFile("Main category"), "copied while minimised\r\n",
                       "capture while minimised");
     EXPECT_EQ(WmState(MainWindow), "Iconic") << "not withdrawn from the taskbar";
     EXPECT_TRUE(TrayIconWindows().empty());
