@@ -1,7 +1,9 @@
 // The save path of the pad: loading the selected category's file, and saving the pad after every
 // capture, on Save and at exit without losing what another program wrote into the file meanwhile.
 #include "FormMain.h"
+#include "FileKind.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.Errors.h"
 #include "WrenVcl.Visual.Memo.h"
 
 #include <ctime>
@@ -50,9 +52,18 @@ void TMainForm::ReloadPadWithCaptures() {
 
 void TMainForm::SavePadToConflictFile() {
     const std::u16string categoryFile = FPadFile.FileName();
-    FConflictFile = WrenCore::ConflictFileName(categoryFile, LocalTimeNow());
-    FPadFile.Retarget(FConflictFile);
-    FPadFile.Save(mmoClipboard->Text(), false);
+    const std::u16string conflictFile = WrenCore::ConflictFileName(categoryFile, LocalTimeNow());
+    // Until the conflict file is written the category's record stays as it was, so that a later
+    // save still sees the other program's change instead of writing over it.
+    const WrenCore::TPadFile categoryRecord = FPadFile;
+    FPadFile.Retarget(conflictFile);
+    try {
+        FPadFile.Save(mmoClipboard->Text(), false);
+    } catch (...) {
+        FPadFile = categoryRecord;
+        throw;
+    }
+    FConflictFile = conflictFile;
     const std::u16string message = u"The file " + categoryFile +
                                    u" was changed by another program while the pad held edits. "
                                    u"The file was left as it is; the pad was saved to " +
@@ -64,6 +75,9 @@ void TMainForm::SavePadToConflictFile() {
 
 void TMainForm::actSaveExecute(QObject*) {
     const std::u16string target = FConflictFile.empty() ? CurrentCategoryFile() : FConflictFile;
+    // A folder or a device where the file belongs is broken storage, not another program's edit.
+    if (PathTaken(target) && !IsRegularFile(target))
+        throw WrenCore::Exception(u"Cannot save the pad: " + target + u" is not a regular file.");
     if (FPadFile.FileName() != target)
         FPadFile.Retarget(target);
     using TSaveResult = WrenCore::TPadFile::TSaveResult;

@@ -126,8 +126,8 @@ TEST_F(Capture, HotKeyTogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets) {
 // Category files are plain text that users open in other programs: a line written into the file
 // between two copies stays, and the next copy goes after it.
 TEST_F(Capture, ALineWrittenIntoTheFileByAnotherProgramIsKept) {
-    std::string pad = "\r\n";
-    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == pad; });
+    std::string pad;
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
     const std::string file = CategoryFile("Main category");
     Copy("first copy");
     pad += "first copy\r\n";

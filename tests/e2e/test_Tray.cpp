@@ -122,9 +122,9 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
     if (!InPath("trayer"))
         GTEST_SKIP() << "trayer is not installed";
     StartTray();
-    StartProgram([&] { return ReadFile(CategoryFile("Main category")) == "\r\n"; });
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
     Copy("one");
-    ExpectFileBecomes(CategoryFile("Main category"), "\r\none\r\n", "first capture");
+    ExpectFileBecomes(CategoryFile("Main category"), "one\r\n", "first capture");
     const std::string icon = MinimiseToTray();
     ASSERT_FALSE(icon.empty());
 
@@ -136,10 +136,10 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
         clipboard =
             RunToEnd({"xclip", "-o", "-selection", "clipboard"}, Environment(), Scratch).Output;
         // The pad's text, with the line breaks of X11 programs.
-        return clipboard == "\none\n";
+        return clipboard == "one\n";
     })) << clipboard;
     Copy("two");
-    ExpectFileBecomes(CategoryFile("Main category"), "\r\none\r\ntwo\r\n", "capture after it");
+    ExpectFileBecomes(CategoryFile("Main category"), "one\r\ntwo\r\n", "capture after it");
 
     // Show window.
     PickFromTrayMenu(icon, 1);
@@ -152,7 +152,7 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
     const std::optional<int> code = Program->Wait(60s);
     ASSERT_TRUE(code.has_value()) << "the program did not end:\n" << ProgramErrors();
     EXPECT_EQ(*code, 0) << ProgramErrors();
-    EXPECT_EQ(ReadFile(CategoryFile("Main category")), "\r\none\r\ntwo\r\n");
+    EXPECT_EQ(ReadFile(CategoryFile("Main category")), "one\r\ntwo\r\n");
 }
 
 TEST_F(Minimising, WithoutANotificationAreaTheWindowStaysMinimised) {

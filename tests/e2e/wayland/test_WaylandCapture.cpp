@@ -13,10 +13,10 @@ using WaylandCapture = TSwaySnipcaseTest;
 constexpr const char* Bom = "\xEF\xBB\xBF";
 
 TEST_F(WaylandCapture, CopiesLandInTheSelectedCategoryAsTheRulesSay) {
-    // An empty clipboard at the start of monitoring gives an empty entry.
-    std::string pad = "\r\n";
+    // An empty clipboard at the start of monitoring gives no entry.
+    std::string pad;
     const std::string file = CategoryFile("Main category");
-    StartProgram([&] { return ReadFile(file) == pad; });
+    StartProgram([&] { return FileExists(CategoryFile("etc")); });
 
     Copy("plain ASCII text");
     pad += "plain ASCII text\r\n";
@@ -47,7 +47,9 @@ TEST_F(WaylandCapture, CopiesLandInTheSelectedCategoryAsTheRulesSay) {
 
 TEST_F(WaylandCapture, F9TogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets) {
     WriteIni("[MainForm]\r\nchkBackup=1\r\n");
-    std::string pad = "[Main category]\r\n\r\n";
+    // Not the first run: the pad holds the category's file, and the empty clipboard gives no
+    // entry.
+    std::string pad = "[Main category]\r\n";
     const std::string file = CategoryFile("Main category");
     StartProgram([&] { return ReadFile(file) == pad; });
     std::string backup;
