@@ -72,9 +72,14 @@ protected:
     // not counted) with the keyboard.
     void PickFromTrayMenu(const std::string& Icon, int Item) {
         const std::size_t before = TrayIconWindows().size();
-        ClickOn(Icon, "3");
-        ASSERT_TRUE(WaitUntil([&] { return TrayIconWindows().size() > before; }))
-            << "the menu did not open";
+        // An icon made a moment ago may not sit where trayer finally places it yet: a click that
+        // opened nothing is given again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            ClickOn(Icon, "3");
+            opened = WaitUntil([&] { return TrayIconWindows().size() > before; }, 4s);
+        }
+        ASSERT_TRUE(opened) << "the menu did not open";
         std::vector<std::string> keys(static_cast<std::size_t>(Item), "Down");
         keys.push_back("Return");
         Keys(keys);
