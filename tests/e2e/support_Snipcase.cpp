@@ -108,12 +108,9 @@ TXServer::~TXServer() = default;
 
 // ---------------------------------------------------------------------------------------------
 
-void TSnipcaseTest::SetUp() {
-    for (const char* tool : {"Xvfb", "xclip", "xdotool", "xprop", "xwininfo"})
-        if (!InPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    char pattern[] = "/tmp/snipcase-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+void TProgramTest::MakeFolders(const char* Prefix) {
+    std::string pattern = std::string("/tmp/") + Prefix + "-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     Scratch = pattern;
     Home = Scratch + "/home";
     Config = Scratch + "/config";
@@ -125,10 +122,9 @@ void TSnipcaseTest::SetUp() {
     WriteFile(Config + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/My Documents\"\n");
     // Beeps go to a sound device that discards them: quiet, the same on every machine.
     WriteFile(Scratch + "/asound.conf", "pcm.!default {\n    type null\n}\n");
-    ASSERT_NO_THROW(Server = std::make_unique<TXServer>(Scratch));
 }
 
-void TSnipcaseTest::TearDown() {
+void TProgramTest::EndProcesses() {
     if (Program && Program->Running()) {
         Program->Stop(30s);
         ExpectNoSanitizerReport();
@@ -138,38 +134,62 @@ void TSnipcaseTest::TearDown() {
     for (pid_t group : FGroups)
         ::kill(-group, SIGKILL);
     FGroups.clear();
-    Server.reset();
+}
+
+void TProgramTest::RemoveFolders() {
     if (!Scratch.empty()) {
         std::error_code error;
         fs::remove_all(Scratch, error);
     }
 }
 
-std::string TSnipcaseTest::CategoriesFolder() const {
+void TProgramTest::MarkAction() {
+    FLastAction = std::chrono::steady_clock::now();
+}
+
+void TSnipcaseTest::SetUp() {
+    for (const char* tool : {"Xvfb", "xclip", "xdotool", "xprop", "xwininfo"})
+        if (!InPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    MakeFolders("snipcase-e2e");
+    if (HasFatalFailure())
+        return;
+    ASSERT_NO_THROW(Server = std::make_unique<TXServer>(Scratch));
+}
+
+void TSnipcaseTest::TearDown() {
+    EndProcesses();
+    Server.reset();
+    RemoveFolders();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string TProgramTest::CategoriesFolder() const {
     return Documents + "/Wren Snipcase/";
 }
 
-std::string TSnipcaseTest::CategoryFile(const std::string& Name) const {
+std::string TProgramTest::CategoryFile(const std::string& Name) const {
     return CategoriesFolder() + Name + ".txt";
 }
 
-std::string TSnipcaseTest::SettingsFolder() const {
+std::string TProgramTest::SettingsFolder() const {
     return Config + "/Wren Snipcase/";
 }
 
-std::string TSnipcaseTest::IniFile() const {
+std::string TProgramTest::IniFile() const {
     return SettingsFolder() + "Wren Snipcase.ini";
 }
 
-std::string TSnipcaseTest::SeparatorFile() const {
+std::string TProgramTest::SeparatorFile() const {
     return SettingsFolder() + "Separator.data";
 }
 
-std::string TSnipcaseTest::BackupFile() const {
+std::string TProgramTest::BackupFile() const {
     return CategoriesFolder() + " ClipboardItems backup.temp";
 }
 
-void TSnipcaseTest::WriteIni(const std::string& Text) {
+void TProgramTest::WriteIni(const std::string& Text) {
     WriteFile(IniFile(), Text);
 }
 
@@ -195,7 +215,7 @@ TEnvironment TSnipcaseTest::Environment() const {
     };
 }
 
-std::string TSnipcaseTest::Client(const std::vector<std::string>& Arguments) {
+std::string TProgramTest::Client(const std::vector<std::string>& Arguments) {
     RRun run = RunToEnd(Arguments, Environment(), Scratch);
     if (run.Group > 0)
         FGroups.push_back(run.Group);
@@ -203,8 +223,8 @@ std::string TSnipcaseTest::Client(const std::vector<std::string>& Arguments) {
     return run.Output;
 }
 
-TChild& TSnipcaseTest::Background(const std::vector<std::string>& Arguments,
-                                  const std::string& Ready) {
+TChild& TProgramTest::Background(const std::vector<std::string>& Arguments,
+                                 const std::string& Ready) {
     const std::string output =
         Scratch + "/background-" + std::to_string(FBackground.size()) + ".txt";
     FBackground.push_back(std::make_unique<TChild>(
@@ -223,11 +243,11 @@ void TSnipcaseTest::Copy(const std::string& Text) {
     const std::string file = Scratch + "/copied.txt";
     WriteFile(file, Text);
     Client({"xclip", "-selection", "clipboard", "-i", file});
-    FLastAction = std::chrono::steady_clock::now();
+    MarkAction();
 }
 
-void TSnipcaseTest::ExpectFileBecomes(const std::string& File, const std::string& Expected,
-                                      const std::string& What, std::chrono::milliseconds Timeout) {
+void TProgramTest::ExpectFileBecomes(const std::string& File, const std::string& Expected,
+                                     const std::string& What, std::chrono::milliseconds Timeout) {
     // The size first: reading a large file over and over would slow the program down.
     const bool arrived = WaitUntil(
         [&] {
@@ -256,7 +276,7 @@ void TSnipcaseTest::Keys(const std::vector<std::string>& Keys) {
     std::vector<std::string> arguments{"xdotool", "key", "--delay", "50"};
     arguments.insert(arguments.end(), Keys.begin(), Keys.end());
     Client(arguments);
-    FLastAction = std::chrono::steady_clock::now();
+    MarkAction();
 }
 
 std::string TSnipcaseTest::FindMainWindow(std::chrono::milliseconds Timeout) {
@@ -359,11 +379,11 @@ void TSnipcaseTest::QuitProgram(TQuit How) {
     ExpectNoSanitizerReport();
 }
 
-std::string TSnipcaseTest::ProgramErrors() const {
+std::string TProgramTest::ProgramErrors() const {
     return ReadFile(Scratch + "/program-errors-" + std::to_string(ProgramRuns) + ".txt");
 }
 
-void TSnipcaseTest::ExpectNoSanitizerReport() {
+void TProgramTest::ExpectNoSanitizerReport() {
     const std::string errors = ProgramErrors();
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
                                "runtime error:", "UndefinedBehaviorSanitizer"})

@@ -48,11 +48,11 @@ private:
 enum class TQuit { FileExit, TermSignal };
 void PrintTo(TQuit How, std::ostream* Out);
 
-class TSnipcaseTest : public testing::Test {
+// What the fixtures of every display share: the test's own folders, the program's files, the
+// clients it starts (ended when the test ends), waiting for a file's bytes, and the check that
+// the program ended without a sanitizer report. A fixture adds its display and its clients.
+class TProgramTest : public testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // --- Folders and files of the program ---
     std::string CategoriesFolder() const; // with a trailing '/'
     std::string CategoryFile(const std::string& Name) const;
@@ -63,20 +63,57 @@ protected:
     // Writes the settings file before the program starts (so the run is not the first one).
     void WriteIni(const std::string& Text);
 
-    // --- X clients ---
-    TEnvironment Environment() const;
-    // Runs an X client to its end; fails the test when it does not end with 0.
+    // --- Clients ---
+    // The environment of the program and of the clients.
+    virtual TEnvironment Environment() const = 0;
+    // Runs a client to its end; fails the test when it does not end with 0.
     std::string Client(const std::vector<std::string>& Arguments);
-    // Starts an X client that runs until the test ends, and waits for it to print Ready (when
-    // not empty).
+    // Starts a client that runs until the test ends, and waits for it to print Ready (when not
+    // empty).
     TChild& Background(const std::vector<std::string>& Arguments, const std::string& Ready = {});
-    // Puts Text on the clipboard with xclip, as a program copying it would.
-    void Copy(const std::string& Text);
-    // Waits until File holds exactly Expected; reports how long it took after the last Copy or
-    // Keys.
-    // On a timeout, fails with what the file holds.
+    // Waits until File holds exactly Expected; reports how long it took after the last copy or
+    // key (MarkAction). On a timeout, fails with what the file holds.
     void ExpectFileBecomes(const std::string& File, const std::string& Expected,
                            const std::string& What, std::chrono::milliseconds Timeout = 20s);
+    // A copy or a key press happened now.
+    void MarkAction();
+
+    // --- The program ---
+    // The program's standard error of its last run.
+    std::string ProgramErrors() const;
+    void ExpectNoSanitizerReport();
+
+    // --- Set-up and tear-down of the fixtures ---
+    // Makes the test's folders under /tmp (named after Prefix): home, configuration, the
+    // documents folder the desktop names, a private runtime folder, a silent sound device.
+    void MakeFolders(const char* Prefix);
+    // Ends the program (which must end cleanly) and every client.
+    void EndProcesses();
+    // Removes the test's folders.
+    void RemoveFolders();
+
+    std::string Scratch;   // everything of this test, removed at its end
+    std::string Home;      // $HOME
+    std::string Config;    // $XDG_CONFIG_HOME
+    std::string Documents; // the documents folder (user-dirs.dirs)
+    std::unique_ptr<TChild> Program;
+    int ProgramRuns = 0;
+
+private:
+    std::vector<std::unique_ptr<TChild>> FBackground;
+    std::vector<pid_t> FGroups; // what clients left running (clipboard owners)
+    std::chrono::steady_clock::time_point FLastAction;
+};
+
+class TSnipcaseTest : public TProgramTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // --- X clients ---
+    TEnvironment Environment() const override;
+    // Puts Text on the clipboard with xclip, as a program copying it would.
+    void Copy(const std::string& Text);
     // Presses keys (xdotool's names), one after the other: the focused window gets them, the
     // program's global hot key gets its key wherever the focus is.
     void Keys(const std::vector<std::string>& Keys);
@@ -110,25 +147,10 @@ protected:
                            std::chrono::milliseconds Timeout = 60s);
     // Ends it as asked and expects a clean end: exit code 0, no sanitizer report.
     void QuitProgram(TQuit How);
-    // The program's standard error of its last run.
-    std::string ProgramErrors() const;
-
-    std::string Scratch;   // everything of this test, removed at its end
-    std::string Home;      // $HOME
-    std::string Config;    // $XDG_CONFIG_HOME
-    std::string Documents; // the documents folder (user-dirs.dirs)
     std::string MainWindow;
     // Added to the program's environment (not the clients') by StartProgram.
     TEnvironment ProgramEnvironment;
     std::unique_ptr<TXServer> Server;
-    std::unique_ptr<TChild> Program;
-    int ProgramRuns = 0;
-
-private:
-    void ExpectNoSanitizerReport();
-    std::vector<std::unique_ptr<TChild>> FBackground;
-    std::vector<pid_t> FGroups; // what clients left running (xclip's clipboard owners)
-    std::chrono::steady_clock::time_point FLastAction; // the last copy or key press
 };
 
 } // namespace E2E

@@ -84,25 +84,16 @@ void TSwaySnipcaseTest::SetUp() {
     for (const char* tool : {"sway", "setpriv", "swaymsg", "wl-copy", "wtype"})
         if (!InPath(tool))
             GTEST_SKIP() << tool << " is not installed";
-    char pattern[] = "/tmp/snipcase-e2e-wayland-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    Scratch = pattern;
+    MakeFolders("snipcase-e2e-wayland");
+    if (HasFatalFailure())
+        return;
     // sway, as nobody, must reach its own folder inside.
     fs::permissions(Scratch, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::replace);
-    Home = Scratch + "/home";
-    Config = Scratch + "/config";
-    Documents = Home + "/My Documents";
-    fs::create_directories(Home);
-    fs::create_directories(Scratch + "/runtime");
-    fs::permissions(Scratch + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
-    WriteFile(Config + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/My Documents\"\n");
-    WriteFile(Scratch + "/asound.conf", "pcm.!default {\n    type null\n}\n");
     ASSERT_NO_THROW(Sway = std::make_unique<TSway>(Scratch));
     // A keyboard that stays plugged in: without one the window has no keyboard focus, and a
     // keyboard that wtype brings for a moment leaves before Qt takes its keys.
-    FBackground.push_back(std::make_unique<TChild>(
-        std::vector<std::string>{"wtype", "-s", "3600000"}, Environment()));
+    Background({"wtype", "-s", "3600000"});
     ASSERT_TRUE(WaitUntil(
         [&] {
             return RunToEnd({"swaymsg", "-s", Sway->IpcSocket(), "-t", "get_inputs"}, Environment(),
@@ -114,36 +105,9 @@ void TSwaySnipcaseTest::SetUp() {
 }
 
 void TSwaySnipcaseTest::TearDown() {
-    if (Program && Program->Running()) {
-        Program->Stop(30s);
-        ExpectNoSanitizerReport();
-    }
-    Program.reset();
-    FBackground.clear();
-    for (pid_t group : FGroups)
-        ::kill(-group, SIGKILL);
-    FGroups.clear();
+    EndProcesses();
     Sway.reset();
-    if (!Scratch.empty()) {
-        std::error_code error;
-        fs::remove_all(Scratch, error);
-    }
-}
-
-std::string TSwaySnipcaseTest::CategoryFile(const std::string& Name) const {
-    return Documents + "/Wren Snipcase/" + Name + ".txt";
-}
-
-std::string TSwaySnipcaseTest::IniFile() const {
-    return Config + "/Wren Snipcase/Wren Snipcase.ini";
-}
-
-std::string TSwaySnipcaseTest::BackupFile() const {
-    return Documents + "/Wren Snipcase/ ClipboardItems backup.temp";
-}
-
-void TSwaySnipcaseTest::WriteIni(const std::string& Text) {
-    WriteFile(IniFile(), Text);
+    RemoveFolders();
 }
 
 TEnvironment TSwaySnipcaseTest::Environment() const {
@@ -168,50 +132,11 @@ TEnvironment TSwaySnipcaseTest::Environment() const {
     };
 }
 
-std::string TSwaySnipcaseTest::Client(const std::vector<std::string>& Arguments) {
-    RRun run = RunToEnd(Arguments, Environment(), Scratch);
-    if (run.Group > 0)
-        FGroups.push_back(run.Group);
-    EXPECT_EQ(run.ExitCode, 0) << Arguments.front() << " failed: " << run.Output;
-    return run.Output;
-}
-
-TChild& TSwaySnipcaseTest::Background(const std::vector<std::string>& Arguments,
-                                      const std::string& Ready) {
-    const std::string output =
-        Scratch + "/background-" + std::to_string(FBackground.size()) + ".txt";
-    FBackground.push_back(std::make_unique<TChild>(
-        Arguments, Environment(), RRedirect{.Stdout = output, .Stderr = output + ".errors"}));
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(output).find(Ready) != std::string::npos; }, 60s))
-        << Arguments.front() << " did not get ready: " << ReadFile(output)
-        << ReadFile(output + ".errors");
-    return *FBackground.back();
-}
-
 void TSwaySnipcaseTest::Copy(const std::string& Text) {
     const std::string file = Scratch + "/copied.txt";
     WriteFile(file, Text);
     Client({"sh", "-c", "exec wl-copy < \"$0\"", file});
-}
-
-void TSwaySnipcaseTest::ExpectFileBecomes(const std::string& File, const std::string& Expected,
-                                          const std::string& What,
-                                          std::chrono::milliseconds Timeout) {
-    const bool arrived = WaitUntil(
-        [&] {
-            std::error_code error;
-            return fs::file_size(File, error) == Expected.size() && !error &&
-                   ReadFile(File) == Expected;
-        },
-        Timeout);
-    if (arrived)
-        return;
-    const std::string actual = ReadFile(File);
-    ADD_FAILURE() << What << ": " << File << " holds " << actual.size() << " bytes, expected "
-                  << Expected.size() << "\n"
-                  << (actual.size() < 4096 ? testing::PrintToString(actual) : std::string())
-                  << "\nprogram's errors:\n"
-                  << ProgramErrors();
+    MarkAction();
 }
 
 void TSwaySnipcaseTest::SwayCommand(const std::string& Command) {
@@ -223,6 +148,7 @@ void TSwaySnipcaseTest::KeysToWindow(const std::vector<std::string>& Keys) {
     std::vector<std::string> arguments{"wtype"};
     arguments.insert(arguments.end(), Keys.begin(), Keys.end());
     Client(arguments);
+    MarkAction();
 }
 
 void TSwaySnipcaseTest::StartProgram(const std::function<bool()>& WaitFor) {
@@ -260,17 +186,6 @@ void TSwaySnipcaseTest::QuitProgram(TQuit How) {
     ASSERT_TRUE(code.has_value()) << "the program did not end; its errors:\n" << ProgramErrors();
     EXPECT_EQ(*code, 0) << ProgramErrors();
     ExpectNoSanitizerReport();
-}
-
-std::string TSwaySnipcaseTest::ProgramErrors() const {
-    return ReadFile(Scratch + "/program-errors-" + std::to_string(ProgramRuns) + ".txt");
-}
-
-void TSwaySnipcaseTest::ExpectNoSanitizerReport() {
-    const std::string errors = ProgramErrors();
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                               "runtime error:", "UndefinedBehaviorSanitizer"})
-        EXPECT_EQ(errors.find(report), std::string::npos) << errors;
 }
 
 } // namespace E2E

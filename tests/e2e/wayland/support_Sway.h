@@ -39,27 +39,15 @@ private:
     std::string FIpcSocket;
 };
 
-class TSwaySnipcaseTest : public testing::Test {
+class TSwaySnipcaseTest : public TProgramTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string CategoryFile(const std::string& Name) const;
-    std::string IniFile() const;
-    std::string BackupFile() const;
-    void WriteIni(const std::string& Text);
-
     // The program's environment: the Wayland session without X11, nothing chosen for Qt.
-    TEnvironment Environment() const;
-    // Runs a client to its end; fails the test when it does not end with 0.
-    std::string Client(const std::vector<std::string>& Arguments);
-    // Starts a client that runs until the test ends, and waits for it to print Ready.
-    TChild& Background(const std::vector<std::string>& Arguments, const std::string& Ready);
+    TEnvironment Environment() const override;
     // Puts Text on the clipboard with wl-copy, as a program copying it would.
     void Copy(const std::string& Text);
-    // Waits until File holds exactly Expected; on a timeout, fails with what it holds.
-    void ExpectFileBecomes(const std::string& File, const std::string& Expected,
-                           const std::string& What, std::chrono::milliseconds Timeout = 20s);
     // A sway command (swaymsg).
     void SwayCommand(const std::string& Command);
     // Gives the program's window the keyboard focus and types keys (wtype's arguments).
@@ -68,20 +56,8 @@ protected:
     // Starts the program and waits for its window; WaitFor, when given, must then come true.
     void StartProgram(const std::function<bool()>& WaitFor = {});
     void QuitProgram(TQuit How);
-    std::string ProgramErrors() const;
 
-    std::string Scratch;
-    std::string Home;
-    std::string Config;
-    std::string Documents;
     std::unique_ptr<TSway> Sway;
-    std::unique_ptr<TChild> Program;
-    int ProgramRuns = 0;
-
-private:
-    void ExpectNoSanitizerReport();
-    std::vector<std::unique_ptr<TChild>> FBackground;
-    std::vector<pid_t> FGroups; // what clients left running (wl-copy's clipboard servers)
 };
 
 } // namespace E2E
