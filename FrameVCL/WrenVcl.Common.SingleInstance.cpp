@@ -99,6 +99,25 @@ bool WaitFor(int fd, short events, TClock::time_point deadline) {
     }
 }
 
+// The address of the local socket at path (SingleInstanceSocketPath keeps it short enough).
+sockaddr_un SocketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// Connects fd to the socket at path, again when a signal interrupts; connect's result, with
+// errno as connect left it.
+int ConnectTo(int fd, const std::string& path) {
+    const sockaddr_un address = SocketAddress(path);
+    int result;
+    do
+        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
 // A connected socket to the instance listening under Name, checked to run as this user; -1 when
 // there is none.
 int ConnectToInstance(std::u16string_view Name) {
@@ -108,14 +127,7 @@ int ConnectToInstance(std::u16string_view Name) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int result;
-    do
-        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (result != 0 && errno == EINTR);
-    if (result != 0 || !PeerIsThisUser(fd)) {
+    if (ConnectTo(fd, path) != 0 || !PeerIsThisUser(fd)) {
         close(fd);
         return -1;
     }
@@ -176,13 +188,7 @@ bool SomeoneListensAt(const std::string& path) {
     const TFileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
         return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int result;
-    do
-        result = connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (result != 0 && errno == EINTR);
+    const int result = ConnectTo(fd.Get(), path);
     // Refused or missing: nobody there, whatever file an ended instance left behind.
     return result == 0 || errno == EAGAIN || errno == EINPROGRESS;
 }
@@ -193,9 +199,7 @@ int ListenAt(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const sockaddr_un address = SocketAddress(path);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
         close(fd);
