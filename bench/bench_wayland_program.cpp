@@ -12,6 +12,7 @@
 // private headless sway. The program is $SNIPCASE_PROGRAM, else the one built with this benchmark.
 #include "ChildProcess.h"
 #include "FileTailWatch.h"
+#include "PadLines.h"
 #include "ProgramSandbox.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,6 @@ using namespace SnipcaseBench;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kLineLength = 80;
 constexpr milliseconds kCopyPause{100};
 constexpr milliseconds kTimeout{60000};
 
@@ -44,15 +44,6 @@ std::string WaylandDisplay() {
 std::string ProgramPath() {
     const char* program = std::getenv("SNIPCASE_PROGRAM");
     return program && *program ? program : SNIPCASE_PROGRAM_DEFAULT;
-}
-
-std::string MakeLine(const char* head, int number) {
-    char start[32];
-    std::snprintf(start, sizeof start, "%s %07d ", head, number);
-    std::string line = start;
-    for (int k = 0; static_cast<int>(line.size()) < kLineLength; ++k)
-        line += static_cast<char>('a' + (number * 7 + k) % 26);
-    return line;
 }
 
 // The sandbox's environment on the compositor instead of an X server, Qt's platform left to
@@ -134,10 +125,7 @@ void BM_WaylandCaptureLatency(benchmark::State& state) {
             WaitForPadFile(sandbox, *program);
             CloseProgram(program);
         }
-        std::string pad;
-        for (int i = 0; i < lines; ++i)
-            pad += MakeLine("line", i) + "\r\n";
-        std::ofstream(sandbox.MainCategoryFile(), std::ios::binary | std::ios::trunc) << pad;
+        WritePad(sandbox.MainCategoryFile(), lines);
 
         auto program = StartProgram(sandbox);
         FileTailWatch watch(sandbox.MainCategoryFile());

@@ -33,6 +33,7 @@
 #include "ChildProcess.h"
 #include "ClipboardOwnerWatch.h"
 #include "FileTailWatch.h"
+#include "PadLines.h"
 #include "ProgramSandbox.h"
 #include "WindowMapWatch.h"
 
@@ -55,7 +56,6 @@ using namespace SnipcaseBench;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kLineLength = 80;
 constexpr int kCopies = 50;
 constexpr int kCopiesAfterBigCopy = 10;
 constexpr int kStarts = 10;
@@ -73,27 +73,6 @@ std::string Display() {
 std::string ProgramPath() {
     const char* program = std::getenv("SNIPCASE_PROGRAM");
     return program && *program ? program : SNIPCASE_PROGRAM_DEFAULT;
-}
-
-// A line of 80 characters that no other line of the run repeats.
-std::string MakeLine(const char* head, int number) {
-    char start[32];
-    std::snprintf(start, sizeof start, "%s %07d ", head, number);
-    std::string line = start;
-    for (int k = 0; static_cast<int>(line.size()) < kLineLength; ++k)
-        line += static_cast<char>('a' + (number * 7 + k) % 26);
-    return line;
-}
-
-void WritePad(const std::filesystem::path& file, int lines) {
-    std::string text;
-    text.reserve(static_cast<size_t>(lines) * (kLineLength + 2));
-    for (int i = 0; i < lines; ++i)
-        text += MakeLine("line", i) + "\r\n";
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + file.string());
 }
 
 std::string Tail(const std::filesystem::path& file, size_t bytes) {

@@ -108,14 +108,7 @@ TEST_F(Minimising, HidesTheWindowInTheNotificationAreaAndAClickOnTheIconBringsIt
     EXPECT_EQ(MapState(MainWindow), "IsUnMapped");
 
     // A click on the icon, where trayer shows it.
-    std::istringstream shell(Client({"xdotool", "getwindowgeometry", "--shell", icons[0]}));
-    std::map<std::string, int> geometry; // X, Y, WIDTH, HEIGHT
-    for (std::string line; std::getline(shell, line);)
-        if (const std::size_t equals = line.find('='); equals != std::string::npos)
-            geometry[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    ASSERT_GT(geometry["WIDTH"], 0);
-    Client({"xdotool", "mousemove", std::to_string(geometry["X"] + geometry["WIDTH"] / 2),
-            std::to_string(geometry["Y"] + geometry["HEIGHT"] / 2), "click", "1"});
+    ClickOn(icons[0], "1");
     EXPECT_TRUE(WaitUntil([&] {
         return MapState(MainWindow) == "IsViewable" && TrayIconWindows().empty();
     })) << MapState(MainWindow);
