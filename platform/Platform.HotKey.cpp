@@ -1,6 +1,9 @@
 #include "Platform.HotKey.h"
 
+#include "Platform.HotKeyPortal.h"
 #include "Platform.HotKeyX11.h"
+
+#include <QGuiApplication>
 
 namespace WrenPlatform {
 
@@ -13,8 +16,12 @@ QEvent::Type THotKeyEvent::EventType() {
 }
 
 TServiceSlot<IHotKeys>& HotKeyService() {
-    static TServiceSlot<IHotKeys> slot(
-        []() -> std::unique_ptr<IHotKeys> { return std::make_unique<TX11HotKeys>(); });
+    static TServiceSlot<IHotKeys> slot([]() -> std::unique_ptr<IHotKeys> {
+        // On Wayland no client may grab keys; the desktop portal is the way to ask for one.
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"))
+            return std::make_unique<TPortalHotKeys>();
+        return std::make_unique<TX11HotKeys>();
+    });
     return slot;
 }
 

@@ -41,6 +41,17 @@ private:
     unsigned FVirtualKey;
 };
 
+// What the desktop made of the registered combinations, for services where it answers after
+// RegisterHotKey has returned (a desktop portal may ask the user first, refuse, or go away).
+struct RHotKeyReach {
+    // True: the combinations work wherever the keyboard focus is. False: the desktop gives the
+    // program no key of its own; the keys of its windows still work there.
+    bool Global = false;
+    // Global: the keys as the desktop shows them to the user (may be empty). Otherwise why not.
+    std::u16string Detail;
+};
+using THotKeyReachReport = std::function<void(const RHotKeyReach& reach)>;
+
 class IHotKeys {
 public:
     virtual ~IHotKeys() = default;
@@ -57,10 +68,19 @@ public:
     virtual bool UnregisterHotKey(QObject* window, int id) = 0;
 
     virtual void SetVerboseLog(TVerboseLog log) = 0;
+
+    // What the combination registered under id is for, in words ("Monitor clipboard"): desktops
+    // that let the user confirm or change a program's keys show it. Give it before registering.
+    virtual void DescribeHotKey(int id, std::u16string_view description) = 0;
+    // Called on the interface thread whenever the desktop grants or withdraws the registered
+    // combinations after RegisterHotKey returned. Services that know at once (X11 grabs) never
+    // call it.
+    virtual void SetReachReport(THotKeyReachReport report) = 0;
 };
 
-// The hot keys in use: X11 key grabs (failing quietly without X11) unless a test installed
-// another. The system's needs a QGuiApplication.
+// The hot keys in use, unless a test installed others: the desktop portal's global shortcuts when
+// the window is on Qt's wayland platform, X11 key grabs otherwise (failing quietly without X11).
+// The system's needs a QGuiApplication.
 TServiceSlot<IHotKeys>& HotKeyService();
 
 } // namespace WrenPlatform

@@ -62,6 +62,26 @@ bool THotKeysBase::Deliver(unsigned modifiers, unsigned virtualKey) {
     return false;
 }
 
+void THotKeysBase::DescribeHotKey(int id, std::u16string_view description) {
+    FDescriptions[id] = std::u16string(description);
+}
+
+std::u16string THotKeysBase::AtomName(int id) const {
+    if (id < TAtomTable::FirstAtom || id > 0xFFFF)
+        return {};
+    return FAtoms.Name(static_cast<std::uint16_t>(id));
+}
+
+std::u16string THotKeysBase::Description(int id) const {
+    const auto found = FDescriptions.find(id);
+    return found == FDescriptions.end() ? std::u16string() : found->second;
+}
+
+void THotKeysBase::ReportReach(const RHotKeyReach& reach) const {
+    if (FReachReport)
+        FReachReport(reach);
+}
+
 void THotKeysBase::LogVerbose(const std::u16string& message) const {
     if (FLog)
         FLog(message);

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <map>
 #include <vector>
 
 namespace WrenPlatform {
@@ -18,12 +19,28 @@ public:
     bool RegisterHotKey(QObject* window, int id, unsigned modifiers, unsigned virtualKey) override;
     bool UnregisterHotKey(QObject* window, int id) override;
     void SetVerboseLog(TVerboseLog log) override { FLog = std::move(log); }
+    void DescribeHotKey(int id, std::u16string_view description) override;
+    void SetReachReport(THotKeyReachReport report) override { FReachReport = std::move(report); }
 
     // Whether a registration holds the combination.
     bool IsRegistered(unsigned modifiers, unsigned virtualKey) const;
 
 protected:
     static constexpr unsigned ModifierMask = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
+
+    struct RRegistration {
+        QPointer<QObject> Window;
+        const QObject* WindowKey; // identifies the window even after it is gone
+        int Id;
+        unsigned Modifiers;
+        unsigned VirtualKey;
+    };
+    const std::vector<RRegistration>& Registrations() const { return FRegistrations; }
+    // The name the identifier was made from (GlobalAddAtom); empty when it is not an atom.
+    std::u16string AtomName(int id) const;
+    // What DescribeHotKey said of id; empty when nothing.
+    std::u16string Description(int id) const;
+    void ReportReach(const RHotKeyReach& reach) const;
 
     // Takes the combination from the system; false, with the reason in whyNot, when it cannot.
     virtual bool Grab(unsigned modifiers, unsigned virtualKey, std::u16string& whyNot) = 0;
@@ -36,16 +53,11 @@ protected:
     void LogVerbose(const std::u16string& message) const;
 
 private:
-    struct RRegistration {
-        QPointer<QObject> Window;
-        const QObject* WindowKey; // identifies the window even after it is gone
-        int Id;
-        unsigned Modifiers;
-        unsigned VirtualKey;
-    };
     TAtomTable FAtoms;
     std::vector<RRegistration> FRegistrations;
+    std::map<int, std::u16string> FDescriptions;
     TVerboseLog FLog;
+    THotKeyReachReport FReachReport;
 };
 
 } // namespace WrenPlatform

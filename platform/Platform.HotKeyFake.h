@@ -18,6 +18,11 @@ public:
         return Deliver(modifiers & ModifierMask, virtualKey);
     }
 
+    // The desktop answers late, as a desktop portal does: the reach report hears it.
+    using THotKeysBase::ReportReach;
+    // What DescribeHotKey said of id.
+    using THotKeysBase::Description;
+
     // Combinations (modifiers, virtual key) other programs hold: registering them fails.
     std::set<std::pair<unsigned, unsigned>> Taken;
     // A session without global keys: every registration fails.

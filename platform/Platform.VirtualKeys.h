@@ -59,4 +59,9 @@ std::u16string VirtualKeyName(unsigned virtualKey);
 // The combination as people write it: "Ctrl+Alt+F9" (modifiers in the order Ctrl, Alt, Shift, Win).
 std::u16string HotKeyText(unsigned modifiers, unsigned virtualKey);
 
+// The combination as desktops exchange shortcuts (the freedesktop shortcut syntax the desktop
+// portal takes): modifiers CTRL, ALT, SHIFT, LOGO and the keysym's xkbcommon name, joined by
+// "+", such as "CTRL+F9" or "CTRL+SHIFT+a". Empty when the key has no keysym.
+std::string ShortcutTrigger(unsigned modifiers, unsigned virtualKey);
+
 } // namespace WrenPlatform

@@ -43,3 +43,30 @@ TEST(VirtualKeys, HotKeyTextListsModifiersInFixedOrder) {
               u"Ctrl+Alt+Shift+Win+K");
     EXPECT_EQ(HotKeyText(0, VK_ESCAPE), u"Esc");
 }
+
+TEST(VirtualKeys, ShortcutTriggersUseTheDesktopsNames) {
+    struct RCase {
+        unsigned Modifiers;
+        unsigned VirtualKey;
+        const char* Trigger;
+    };
+    const RCase cases[] = {
+        {MOD_CONTROL, VK_F9, "CTRL+F9"},
+        {MOD_WIN | MOD_SHIFT | MOD_ALT | MOD_CONTROL, 'K', "CTRL+ALT+SHIFT+LOGO+k"},
+        {MOD_ALT, '7', "ALT+7"},
+        {0, VK_F24, "F24"},
+        {MOD_CONTROL, VK_NUMPAD0 + 3, "CTRL+KP_3"},
+        {MOD_CONTROL, VK_PRIOR, "CTRL+Prior"},
+        {MOD_SHIFT, VK_RETURN, "SHIFT+Return"},
+        {MOD_CONTROL, VK_SPACE, "CTRL+space"},
+        {MOD_CONTROL, 0xBA, "CTRL+semicolon"},
+        {0, 0xAF, "XF86AudioRaiseVolume"},
+        {MOD_CONTROL, VK_MULTIPLY, "CTRL+KP_Multiply"},
+        // Keys without a keysym give no trigger at all.
+        {MOD_CONTROL, 0, ""},
+        {MOD_CONTROL, VK_CONTROL, ""},
+        {MOD_CONTROL, 0x07, ""},
+    };
+    for (const RCase& c : cases)
+        EXPECT_EQ(ShortcutTrigger(c.Modifiers, c.VirtualKey), c.Trigger) << c.VirtualKey;
+}
