@@ -60,9 +60,7 @@ std::vector<std::u16string> WaylandLimits(bool TrayAvailable) {
         u"Wayland: the compositor places the window; the saved position and the centring at the "
         u"first start are not applied.",
         u"Wayland: the window cannot raise itself; the compositor may mark it as asking for "
-        u"attention instead.",
-        u"Wayland: no global hot key without the desktop portal's global shortcuts; F9 works "
-        u"inside the window."};
+        u"attention instead."};
     if (!TrayAvailable)
         lines.push_back(u"Wayland: no notification area (StatusNotifier host) runs; \"Minimize "
                         u"to tray\" minimises the window normally.");

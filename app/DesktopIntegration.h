@@ -33,7 +33,8 @@ void ChooseQtPlatform();
 
 // What a Wayland session does not let a client do, one log line each: ApplyDesktopIdentity logs
 // them when the window is on Qt's wayland platform. Each falls back quietly: Qt ignores the
-// request, and nothing the user does fails with an error.
+// request, and nothing the user does fails with an error. The global hot key is not among them:
+// the desktop portal may grant it, and the main window logs the portal's answer.
 std::vector<std::u16string> WaylandLimits(bool TrayAvailable);
 
 // The themed icon "snipcase" when the desktop has it installed, else the drawn clipboard.

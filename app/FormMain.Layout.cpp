@@ -315,15 +315,15 @@ void TMainForm::CreateSettingsTab() {
     hotMonitor = Named(new WrenVcl::THotKey(grpClipboard), "hotMonitor");
     hotMonitor->SetHotKey(WrenVcl::scCtrl | 0x78);
     clip->addWidget(hotMonitor);
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        // Wayland lets no program take a key of the whole desktop for itself.
-        auto* note = Named(new QLabel(QStringLiteral("On Wayland there is no global hot key: "
-                                                     "press F9 in the window."),
-                                      grpClipboard),
-                           "lblHotKeyWayland");
-        note->setWordWrap(true);
-        clip->addWidget(note);
-    }
+    // Hidden until the desktop says that it gives the program no key of its own.
+    lblHotKeyWayland =
+        Named(new QLabel(QStringLiteral("This desktop gives the program no global hot key: "
+                                        "press F9 in the window."),
+                         grpClipboard),
+              "lblHotKeyWayland");
+    lblHotKeyWayland->setWordWrap(true);
+    lblHotKeyWayland->setVisible(false);
+    clip->addWidget(lblHotKeyWayland);
 
     grpDuplicate = GroupBox(pnlSettings, "grpDuplicate", u"Clipboard - duplicate text");
     auto* dupe = new QVBoxLayout(grpDuplicate);

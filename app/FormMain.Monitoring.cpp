@@ -16,6 +16,8 @@
 #include "Platform.HotKey.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPointer>
 #include <QStatusBar>
 
 namespace Snipcase {
@@ -194,8 +196,14 @@ void TMainForm::StopMonitoring() {
 // ---------------------------------------------------------------------------------------------
 // The hot key
 
-void TMainForm::RegisterMonitorHotKey() {
-    const WrenVcl::TShortCut shortCut = hotMonitor->HotKey();
+namespace {
+
+struct RMonitorHotKey {
+    unsigned Modifiers;
+    unsigned VirtualKey;
+};
+
+RMonitorHotKey SplitShortCut(WrenVcl::TShortCut shortCut) {
     unsigned modifiers = 0;
     if (shortCut & WrenVcl::scShift)
         modifiers |= WrenPlatform::MOD_SHIFT;
@@ -203,10 +211,25 @@ void TMainForm::RegisterMonitorHotKey() {
         modifiers |= WrenPlatform::MOD_ALT;
     if (shortCut & WrenVcl::scCtrl)
         modifiers |= WrenPlatform::MOD_CONTROL;
+    return {modifiers, shortCut & 0xFFu};
+}
+
+} // namespace
+
+void TMainForm::RegisterMonitorHotKey() {
+    const RMonitorHotKey key = SplitShortCut(hotMonitor->HotKey());
     WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
     FHotMonitorID = hotKeys.GlobalAddAtom(u"hotStartMonitor");
     FHotKeyRegistered = true;
-    hotKeys.RegisterHotKey(this, static_cast<int>(FHotMonitorID), modifiers, shortCut & 0xFFu);
+    // A desktop that binds the key itself (the desktop portal on Wayland) answers later, and
+    // may show the user what the key is for.
+    hotKeys.DescribeHotKey(static_cast<int>(FHotMonitorID), u"Monitor clipboard");
+    hotKeys.SetReachReport(
+        [form = QPointer<TMainForm>(this)](const WrenPlatform::RHotKeyReach& reach) {
+            if (form)
+                form->HotKeyReachChanged(reach);
+        });
+    hotKeys.RegisterHotKey(this, static_cast<int>(FHotMonitorID), key.Modifiers, key.VirtualKey);
 }
 
 void TMainForm::UnregisterMonitorHotKey() {
@@ -214,8 +237,25 @@ void TMainForm::UnregisterMonitorHotKey() {
         return;
     FHotKeyRegistered = false;
     WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    hotKeys.SetReachReport({});
     hotKeys.UnregisterHotKey(this, static_cast<int>(FHotMonitorID));
     hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotMonitorID));
+}
+
+void TMainForm::HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach) {
+    const RMonitorHotKey key = SplitShortCut(hotMonitor->HotKey());
+    const std::u16string combination = WrenPlatform::HotKeyText(key.Modifiers, key.VirtualKey);
+    lblHotKeyWayland->setVisible(!Reach.Global);
+    if (!WrenCore::AppDataCore)
+        return;
+    if (Reach.Global)
+        WrenCore::AppDataCore->LogInfo(
+            u"Global hot key " + combination + u" granted by the desktop" +
+            (Reach.Detail.empty() ? std::u16string() : u" (it shows it as " + Reach.Detail + u")") +
+            u".");
+    else
+        WrenCore::AppDataCore->LogInfo(u"No global hot key " + combination + u": " + Reach.Detail +
+                                       u". F9 works inside the window.");
 }
 
 void TMainForm::hotMonitorChange(QObject*) {

@@ -33,6 +33,10 @@
 #include <string_view>
 #include <vector>
 
+namespace WrenPlatform {
+struct RHotKeyReach;
+}
+
 class QAction;
 class QFrame;
 class QGroupBox;
@@ -101,6 +105,8 @@ public:
     void StopMonitoring();
     void RegisterMonitorHotKey();
     void UnregisterMonitorHotKey();
+    // The desktop granted or refused the hot key after its registration (the desktop portal).
+    void HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach);
     std::uint32_t HotMonitorID() const { return FHotMonitorID; }
 
     // --- Life cycle ---
@@ -190,6 +196,9 @@ public:
     WrenVcl::TTesselCheckBox* chkClearOnStart;
     QLabel* lblHotKey;
     WrenVcl::THotKey* hotMonitor;
+    // Shown while the desktop gives the program no global key (Wayland without the portal's
+    // global shortcuts, or a portal that refused them).
+    QLabel* lblHotKeyWayland;
     QGroupBox* grpDuplicate;
     WrenVcl::TTesselCheckBox* chkWeakDupe;
     QLabel* lblDuplicate;
