@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -309,6 +310,21 @@ void TMainForm::CreateSettingsTab() {
           static_cast<QWidget*>(chkTrim), static_cast<QWidget*>(chkDate),
           static_cast<QWidget*>(chkClearClpbrd), static_cast<QWidget*>(chkClearOnStart)})
         clip->addWidget(box);
+    // Programs whose copies are left alone: password managers that do not mark their copies
+    // as secret, banking programs, terminals showing tokens.
+    lblIgnoreCopiesFrom = Named(new QLabel(QStringLiteral("Ignore copies from:"), grpClipboard),
+                                "lblIgnoreCopiesFrom");
+    clip->addWidget(lblIgnoreCopiesFrom);
+    edtIgnoreCopiesFrom = Named(new QLineEdit(grpClipboard), "edtIgnoreCopiesFrom");
+    edtIgnoreCopiesFrom->setPlaceholderText(QStringLiteral("keepassxc; xterm"));
+    edtIgnoreCopiesFrom->setClearButtonEnabled(true);
+    lblIgnoreCopiesFrom->setBuddy(edtIgnoreCopiesFrom);
+    SetHint(edtIgnoreCopiesFrom,
+            u"Texts copied by these programs are neither captured nor backed up.\r\nNames of "
+            u"programs (the name of the program file, or its window class), separated by "
+            u"';'.\r\nUpper and lower case do not matter.\r\nCopies of Wayland programs cannot be "
+            u"traced to their program: the list does not act on them.");
+    clip->addWidget(edtIgnoreCopiesFrom);
     lblHotKey = Named(new QLabel(QStringLiteral("'Monitor clipboard' global hotkey"), grpClipboard),
                       "lblHotKey");
     clip->addWidget(lblHotKey);

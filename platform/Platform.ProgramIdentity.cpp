@@ -129,10 +129,10 @@ std::string LocalHostName() {
 }
 
 // The base name of /proc/PID/exe and the content of /proc/PID/comm; whatever cannot be read
-// (a process that ended, another user's executable) stays empty.
-void ReadProcess(std::uint32_t pid, RProgramIdentity& program) {
+// (a process that ended, another user's executable) stays empty. False when nothing was read.
+bool ReadProcess(std::uint32_t pid, RProgramIdentity& program) {
     if (pid == 0)
-        return;
+        return false;
     const std::string folder = "/proc/" + std::to_string(pid) + "/";
     std::array<char, PATH_MAX> target{};
     const ssize_t length = readlink((folder + "exe").c_str(), target.data(), target.size());
@@ -148,6 +148,7 @@ void ReadProcess(std::uint32_t pid, RProgramIdentity& program) {
     std::string name;
     if (comm && std::getline(comm, name))
         program.Comm = name;
+    return !program.ExeName.empty() || !program.Comm.empty();
 }
 
 // The nearest of window and its ancestors, made by the same client, that carries WM_CLASS:
@@ -239,17 +240,16 @@ RProgramIdentity ProgramOfWindow(xcb_connection_t* connection, xcb_window_t wind
     if (netPidCookie)
         netPid = CardinalProperty(connection, *netPidCookie);
 
-    // _NET_WM_PID counts only on the machine that WM_CLIENT_MACHINE names: a program shown from
-    // another host gives a process id of that host, which here may be anybody.
-    if (!pid && netPid && machine) {
-        const std::string host = machine->substr(0, machine->find('\0'));
-        if (!host.empty() && host == LocalHostName())
-            pid = netPid;
-    }
     if (!exists)
         return program;
-    if (pid)
-        ReadProcess(*pid, program);
+    // _NET_WM_PID serves where X-Resource names no living process (a client that handed its
+    // connection to a child and ended), but only on the machine that WM_CLIENT_MACHINE names:
+    // a program shown from another host gives a process id of that host, here anybody's.
+    if (!(pid && ReadProcess(*pid, program)) && netPid && machine && netPid != pid) {
+        const std::string host = machine->substr(0, machine->find('\0'));
+        if (!host.empty() && host == LocalHostName())
+            ReadProcess(*netPid, program);
+    }
     if (!(wmClass && SplitWmClass(*wmClass, program)))
         ReadWmClassOfAncestors(connection, window, program);
     return program;

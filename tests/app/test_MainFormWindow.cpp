@@ -142,6 +142,7 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "chkTrim",
                                             "chkDate",
                                             "hotMonitor",
+                                            "edtIgnoreCopiesFrom",
                                             "chkBackup",
                                             "PathBackup",
                                             "chkNoDuplicate",

@@ -221,3 +221,36 @@ TEST_F(ProgramIdentityOnX11, WithoutXResourceTheWindowsProcessIdServesOnThisHost
     EXPECT_EQ(program.ExeName, OwnExeName());
     EXPECT_EQ(program.Comm, OwnComm());
 }
+
+// xclip connects, then leaves a child to serve the copy and ends: the process X-Resource names is
+// gone. The window's _NET_WM_PID, on this host, then names the program.
+TEST_F(ProgramIdentityOnX11, AProcessIdOfTheWindowServesWhenTheClientsProcessHasEnded) {
+    ASSERT_EQ(RunClient("xclip", {"-selection", "clipboard"}, "from xclip").ExitCode, 0);
+    xcb_connection_t* connection = Maker.Connection();
+    auto* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_atom_t clipboard = atom->atom;
+    std::free(atom);
+    auto* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, clipboard), nullptr);
+    ASSERT_NE(owner, nullptr);
+    const xcb_window_t window = owner->owner;
+    std::free(owner);
+    ASSERT_NE(window, XCB_NONE);
+    struct RRelease {
+        xcb_connection_t* Connection;
+        xcb_atom_t Clipboard;
+        ~RRelease() {
+            // xclip ends when it loses the clipboard.
+            xcb_set_selection_owner(Connection, XCB_NONE, Clipboard, XCB_CURRENT_TIME);
+            xcb_flush(Connection);
+        }
+    } release{connection, clipboard};
+
+    EXPECT_FALSE(ProgramOfWindow(Asker.Connection(), window).Known());
+    // Any client may set a window's properties: this test speaks for xclip.
+    Maker.SetCardinal(window, "_NET_WM_PID", static_cast<std::uint32_t>(getpid()));
+    Maker.SetString(window, XCB_ATOM_WM_CLIENT_MACHINE, HostName());
+    EXPECT_EQ(ProgramOfWindow(Asker.Connection(), window).ExeName, OwnExeName());
+}
