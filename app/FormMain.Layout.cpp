@@ -7,6 +7,7 @@
 #include "HintSystem.h"
 #include "InternetLabel.h"
 #include "UKITScan.h"
+#include "WrenCore.INIFile.h"
 #include "WrenVcl.Common.Font.h"
 #include "WrenVcl.Common.TextProperties.h"
 #include "WrenVcl.Visual.CheckBox.h"
@@ -318,6 +319,9 @@ void TMainForm::CreateSettingsTab() {
     edtIgnoreCopiesFrom = Named(new QLineEdit(grpClipboard), "edtIgnoreCopiesFrom");
     edtIgnoreCopiesFrom->setPlaceholderText(QStringLiteral("keepassxc; xterm"));
     edtIgnoreCopiesFrom->setClearButtonEnabled(true);
+    // The settings file gives back no more than this of a value: a longer list would lose its
+    // last names at the next start, and their copies would be captured again.
+    edtIgnoreCopiesFrom->setMaxLength(static_cast<int>(WrenCore::TIniFileEx::MaxValueLength));
     lblIgnoreCopiesFrom->setBuddy(edtIgnoreCopiesFrom);
     SetHint(edtIgnoreCopiesFrom,
             u"Texts copied by these programs are neither captured nor backed up.\r\nNames of "

@@ -148,4 +148,22 @@ TEST_F(MainFormIgnoreListTest, TheListIsKeptInTheSettingsFileAsTyped) {
     EXPECT_EQ(ReadCategory("Main category.txt"), pad);
 }
 
+TEST_F(MainFormIgnoreListTest, TheFieldHoldsNoMoreThanTheSettingsFileGivesBack) {
+    // Names up to the very end of what the settings file keeps, then more that would be lost.
+    QString list = QStringLiteral(" ");
+    for (int i = 0; list.size() < 2047 - 20; ++i)
+        list += QStringLiteral("program%1; ").arg(i);
+    list += QString(2047 - list.size() - 8, QLatin1Char(' ')) + QStringLiteral(";keepass");
+    ASSERT_EQ(list.size(), 2047);
+    Form->edtIgnoreCopiesFrom->setText(list + QStringLiteral("xc; never kept"));
+    EXPECT_EQ(Form->edtIgnoreCopiesFrom->text(), list) << "what is shown is what is kept";
+    CloseForm();
+    RestartCore();
+    StartForm();
+    EXPECT_EQ(Form->edtIgnoreCopiesFrom->text(), list);
+    const std::string pad = ReadCategory("Main category.txt");
+    CopyFrom(RProgramIdentity{"keepass", "", "", ""}, u"hunter2");
+    EXPECT_EQ(ReadCategory("Main category.txt"), pad);
+}
+
 } // namespace
