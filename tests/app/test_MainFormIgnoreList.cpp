@@ -2,10 +2,12 @@
 // beeped for, whether monitoring is on or off; the log names the program, never the text.
 #include "WrenCore.Encoding.h"
 #include "WrenCore.LogTypes.h"
+#include "WrenVcl.Common.Translate.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "support_MainFormTest.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,29 @@ TEST_F(MainFormIgnoreListTest, TheFieldHoldsNoMoreThanTheSettingsFileGivesBack) 
     const std::string pad = ReadCategory("Main category.txt");
     CopyFrom(RProgramIdentity{"keepass", "", "", ""}, u"hunter2");
     EXPECT_EQ(ReadCategory("Main category.txt"), pad);
+}
+
+TEST_F(MainFormIgnoreListTest, ItsLabelHintAndExampleAreTranslatedByName) {
+    WrenVcl::TTranslator translator(Core.get());
+    const std::u16string file = WrenVcl::TTranslator::GetLangFolder() + u"Test.ini";
+    translator.SaveTranslation(file, true);
+    std::string text = ReadBytes(WrenCore::Utf16ToUtf8(file));
+    for (const char* line : {"lblIgnoreCopiesFrom.Caption=Ignore copies from:",
+                             "edtIgnoreCopiesFrom.TextHint=keepassxc; xterm",
+                             "edtIgnoreCopiesFrom.Hint=Texts copied by these programs"}) {
+        SCOPED_TRACE(line);
+        ASSERT_NE(text.find(line), std::string::npos) << text;
+    }
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("=Ignore copies from:", "=Kopien ignorieren von:");
+    replace("=keepassxc; xterm", "=keepassxc; konsole");
+    WriteBytes(WrenCore::Utf16ToUtf8(file), text);
+    translator.SetCurLanguage(file);
+    EXPECT_EQ(Form->lblIgnoreCopiesFrom->text(), QStringLiteral("Kopien ignorieren von:"));
+    EXPECT_EQ(Form->edtIgnoreCopiesFrom->placeholderText(), QStringLiteral("keepassxc; konsole"));
+    EXPECT_EQ(Form->edtIgnoreCopiesFrom->text(), QString()) << "the list itself is not a text";
 }
 
 } // namespace
