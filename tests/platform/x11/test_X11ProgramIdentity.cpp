@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,8 @@ TEST_F(ProgramIdentityOnX11, NoWindowOrAWindowThatIsGoneGivesNothingAndNoStrayEr
 // A server without X-Resource (as some remote and nested servers are): the window's _NET_WM_PID
 // names the process, but only on the host WM_CLIENT_MACHINE names.
 TEST_F(ProgramIdentityOnX11, WithoutXResourceTheWindowsProcessIdServesOnThisHostOnly) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
     QProcess server;
     server.setStandardErrorFile(QProcess::nullDevice());
     server.start(QStringLiteral("Xvfb"),
