@@ -7,6 +7,7 @@
 #include "HintSystem.h"
 #include "InternetLabel.h"
 #include "UKITScan.h"
+#include "WrenCore.INIFile.h"
 #include "WrenVcl.Common.Font.h"
 #include "WrenVcl.Common.TextProperties.h"
 #include "WrenVcl.Visual.CheckBox.h"
@@ -24,6 +25,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -309,6 +311,24 @@ void TMainForm::CreateSettingsTab() {
           static_cast<QWidget*>(chkTrim), static_cast<QWidget*>(chkDate),
           static_cast<QWidget*>(chkClearClpbrd), static_cast<QWidget*>(chkClearOnStart)})
         clip->addWidget(box);
+    // Programs whose copies are left alone: password managers that do not mark their copies
+    // as secret, banking programs, terminals showing tokens.
+    lblIgnoreCopiesFrom = Named(new QLabel(QStringLiteral("Ignore copies from:"), grpClipboard),
+                                "lblIgnoreCopiesFrom");
+    clip->addWidget(lblIgnoreCopiesFrom);
+    edtIgnoreCopiesFrom = Named(new QLineEdit(grpClipboard), "edtIgnoreCopiesFrom");
+    edtIgnoreCopiesFrom->setPlaceholderText(QStringLiteral("keepassxc; xterm"));
+    edtIgnoreCopiesFrom->setClearButtonEnabled(true);
+    // The settings file gives back no more than this of a value: a longer list would lose its
+    // last names at the next start, and their copies would be captured again.
+    edtIgnoreCopiesFrom->setMaxLength(static_cast<int>(WrenCore::TIniFileEx::MaxValueLength));
+    lblIgnoreCopiesFrom->setBuddy(edtIgnoreCopiesFrom);
+    SetHint(edtIgnoreCopiesFrom,
+            u"Texts copied by these programs are neither captured nor backed up.\r\nNames of "
+            u"programs (the name of the program file, or its window class), separated by "
+            u"';'.\r\nUpper and lower case do not matter.\r\nCopies of Wayland programs cannot be "
+            u"traced to their program: the list does not act on them.");
+    clip->addWidget(edtIgnoreCopiesFrom);
     lblHotKey = Named(new QLabel(QStringLiteral("'Monitor clipboard' global hotkey"), grpClipboard),
                       "lblHotKey");
     clip->addWidget(lblHotKey);

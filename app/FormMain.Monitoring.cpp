@@ -102,6 +102,8 @@ TMainForm::TClipboardRead TMainForm::ReadUnmarkedClipboardText(std::u16string& T
     // Asked before and after the read, so that a secret that replaced the text meanwhile is
     // caught too.
     WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
+    if (ClipboardOwnerIsIgnored(clipboard))
+        return TClipboardRead::Ignored;
     if (ClipboardIsSecret(clipboard)) {
         LogSkippedSecret();
         return TClipboardRead::Secret;
@@ -118,6 +120,11 @@ TMainForm::TClipboardRead TMainForm::ReadUnmarkedClipboardText(std::u16string& T
         Text.clear();
         LogClipboardReadFailure(error.Message());
         return TClipboardRead::Failed;
+    }
+    // Another program may have taken the clipboard during the read.
+    if (ClipboardOwnerIsIgnored(clipboard)) {
+        Text.clear();
+        return TClipboardRead::Ignored;
     }
     if (ClipboardIsSecret(clipboard)) {
         LogSkippedSecret();

@@ -22,6 +22,8 @@
 #include "WrenVcl.Visual.AppDataForm.h"
 #include "WrenVcl.Visual.HotKey.h"
 
+#include "Platform.ProgramIdentity.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
@@ -41,6 +43,7 @@ class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -58,6 +61,10 @@ class TTesselMemo;
 class TTesselPathEdit;
 class TTesselRadioButton;
 } // namespace WrenVcl
+
+namespace WrenPlatform {
+class IClipboard;
+}
 
 namespace Snipcase {
 
@@ -108,6 +115,9 @@ public:
     // The desktop granted or refused the hot key after its registration (the desktop portal).
     void HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach);
     std::uint32_t HotMonitorID() const { return FHotMonitorID; }
+    // True when Program is one that "Ignore copies from:" names; the log then says which program
+    // was left out (never what it copied).
+    bool IgnoresCopyFrom(const WrenPlatform::RProgramIdentity& Program);
 
     // --- Life cycle ---
     void FormPostInitialize() override;
@@ -194,6 +204,8 @@ public:
     WrenVcl::TTesselCheckBox* chkDate;
     WrenVcl::TTesselCheckBox* chkClearClpbrd;
     WrenVcl::TTesselCheckBox* chkClearOnStart;
+    QLabel* lblIgnoreCopiesFrom;
+    QLineEdit* edtIgnoreCopiesFrom;
     QLabel* lblHotKey;
     WrenVcl::THotKey* hotMonitor;
     // Shown while the desktop gives the program no global key (Wayland without the portal's
@@ -309,12 +321,16 @@ private:
 
     // The deferred clipboard change: read, capture or warn, back up.
     void WMClipboardDeferred();
-    // How a clipboard read ended: with a text to use, with a text its owner marks as secret, or
-    // without any text because the clipboard did not answer or could not be read.
-    enum class TClipboardRead { Text, Secret, Failed };
-    // The current clipboard text, unless its owner marks it as secret. A read that fails is
-    // logged as a warning.
+    // How a clipboard read ended: with a text to use, with a text its owner marks as secret or
+    // that comes from a program the user chose to ignore, or without any text because the
+    // clipboard did not answer or could not be read.
+    enum class TClipboardRead { Text, Secret, Ignored, Failed };
+    // The current clipboard text, unless its owner marks it as secret or is an ignored program.
+    // A read that fails is logged as a warning.
     TClipboardRead ReadUnmarkedClipboardText(std::u16string& Text);
+    // True when the clipboard's owner is a program of "Ignore copies from:" (said in the log);
+    // the owner is not looked up while the list names none.
+    bool ClipboardOwnerIsIgnored(WrenPlatform::IClipboard& Clipboard);
     void PlaceCategoryButtons();
     void DeleteCategoryButtons();
     void SetPressedButton(TCategoryButton* Button);

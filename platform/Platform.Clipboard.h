@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Platform.ChangeHandlers.h"
+#include "Platform.ProgramIdentity.h"
 #include "Platform.ServiceSlot.h"
 #include "WrenCore.Errors.h"
 
@@ -63,6 +64,10 @@ public:
     // Empty, on Wayland when the compositor announces the change, through the event loop.
     virtual TChangeHandlerId AddChangeHandler(std::function<void()> handler) = 0;
     virtual void RemoveChangeHandler(TChangeHandlerId id) = 0;
+
+    // The program that holds the clipboard now, as far as the system lets it be known; empty
+    // fields where it does not (nobody holds it, Wayland). Asks nothing of the owner itself.
+    virtual RProgramIdentity OwnerProgram() { return {}; }
 };
 
 // True when the named formats include one that holds text.

@@ -54,6 +54,7 @@ void TFakeClipboard::Empty() {
     ++Empties;
     Held = false;
     Data.clear();
+    Program = {};
     NotifyChange();
 }
 

@@ -20,6 +20,7 @@ public:
     void Empty() override;
     TChangeHandlerId AddChangeHandler(std::function<void()> handler) override;
     void RemoveChangeHandler(TChangeHandlerId id) override;
+    RProgramIdentity OwnerProgram() override { return Program; }
 
     // Another program puts text (as "text/plain", UTF-8) or other formats on the clipboard;
     // both notify like a real change.
@@ -30,6 +31,8 @@ public:
     std::size_t HandlerCount() const { return FHandlers.Count(); }
 
     bool Held = false;
+    // The program that holds the clipboard, as OwnerProgram gives it.
+    RProgramIdentity Program;
     std::map<std::string, std::string> Data; // format name -> bytes
 
     // The next LockedReads reading calls (Formats, FormatData, HasText, ReadText) and the next

@@ -161,6 +161,17 @@ void TLinuxClipboard::RemoveChangeHandler(TChangeHandlerId id) {
     FHandlers.Remove(id);
 }
 
+RProgramIdentity TLinuxClipboard::OwnerProgram() {
+    if (!FReader)
+        return {};
+    try {
+        return ProgramOfWindow(FReader->Connection(), FReader->Owner());
+    } catch (const WrenCore::Exception&) {
+        // A lost connection leaves the owner unknown; reading the text says what went wrong.
+        return {};
+    }
+}
+
 void TLinuxClipboard::NotifyChange() {
     if (FReader)
         FReader->Forget();

@@ -40,6 +40,8 @@ public:
     void Empty() override;
     TChangeHandlerId AddChangeHandler(std::function<void()> handler) override;
     void RemoveChangeHandler(TChangeHandlerId id) override;
+    // On X11, the program behind the owner's window; empty elsewhere.
+    RProgramIdentity OwnerProgram() override;
 
     // Whether another program's contents are read by the X11 reader (false: all through Qt).
     bool ReadsX11Directly() const { return FReader != nullptr; }

@@ -45,6 +45,8 @@ public:
     TX11SelectionReader& operator=(const TX11SelectionReader&) = delete;
 
     bool Valid() const { return FWindow != XCB_NONE; }
+    // For questions about other windows, answered by round trips: events stay the reader's.
+    xcb_connection_t* Connection() const { return FConnection; }
 
     // The window that owns CLIPBOARD now, or XCB_NONE.
     xcb_window_t Owner();

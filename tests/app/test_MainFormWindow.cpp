@@ -4,13 +4,13 @@
 #include "CategoryButton.h"
 #include "CoolTrayIcon.h"
 #include "HintSystem.h"
+#include "Platform.HotKey.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.LogTypes.h"
-#include "Platform.HotKey.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
-#include "WrenVcl.Visual.PathEdit.h"
 #include "WrenVcl.Visual.MemoFindBar.h"
+#include "WrenVcl.Visual.PathEdit.h"
 #include "WrenVcl.Visual.RadioButton.h"
 #include "support_MainFormTest.h"
 
@@ -19,8 +19,8 @@
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -142,6 +142,7 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "chkTrim",
                                             "chkDate",
                                             "hotMonitor",
+                                            "edtIgnoreCopiesFrom",
                                             "chkBackup",
                                             "PathBackup",
                                             "chkNoDuplicate",

@@ -5,7 +5,9 @@
 #include "WrenVcl.Common.Clipboard.h"
 #include "support_X11.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <gmock/gmock.h>
@@ -165,4 +167,24 @@ TEST_F(ClipboardOnX11, EmptyingTakesAnotherProgramsContentAway) {
     EXPECT_EQ(ReadClipboardText(5000), u"");
     ASSERT_TRUE(WaitUntil([&] { return !window.Texts.empty(); }));
     EXPECT_EQ(window.Texts.front(), u"");
+}
+
+TEST_F(ClipboardOnX11, TheOwnersProgramIsTheOneThatCopiedLast) {
+    Clipboard->WriteText(u"this program's own");
+    EXPECT_EQ(Clipboard->OwnerProgram().ExeName,
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+
+    TBackground owner(HelperPath(), {"hang"});
+    ASSERT_EQ(owner.ReadLine(), "ready");
+    // Asked of the X server alone: an owner that never answers does not hold it up.
+    EXPECT_EQ(Clipboard->OwnerProgram().ExeName, QFileInfo(HelperPath()).fileName().toStdString());
+
+    // xclip connects, then leaves a child of its own to serve the copy and ends: the process the
+    // X server knows is gone, and the window names nobody.
+    Copy("from xclip");
+    ASSERT_TRUE(WaitUntil([&] { return Clipboard->HasOwner(); }));
+    EXPECT_FALSE(Clipboard->OwnerProgram().Known());
+
+    Clipboard->Empty();
+    EXPECT_FALSE(Clipboard->OwnerProgram().Known());
 }
