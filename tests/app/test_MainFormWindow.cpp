@@ -321,8 +321,9 @@ TEST_F(MainFormWindowTest, TheWindowKeepsTheDesktopsFontAndCutsNoCaption) {
             EXPECT_GE(button->height(), button->sizeHint().height()) << when;
             EXPECT_TRUE(Form->Panel2->rect().contains(button->geometry()))
                 << when << ": " << button->text().toStdString();
-            if (above)
+            if (above) {
                 EXPECT_GT(button->y(), above->geometry().bottom()) << when;
+            }
             above = button;
         }
     };
