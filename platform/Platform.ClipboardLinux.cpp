@@ -176,10 +176,10 @@ void TLinuxClipboard::StartWatch() {
             QMetaObject::invokeMethod(
                 context,
                 [this] {
-                    // Snapshots that an earlier call took already need no further call.
                     if (!FWatch)
                         return;
                     FWatch->CallAnswered();
+                    // Snapshots that an earlier call took already need no further call.
                     if (FHandlers.Count() > 0 && FWatch->HasSnapshots()) {
                         FReader->Forget();
                         FHandlers.Notify();

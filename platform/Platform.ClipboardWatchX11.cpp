@@ -127,6 +127,15 @@ RClipboardSnapshot TX11ClipboardWatch::Read(const ROwnerChange& Change) {
     RClipboardSnapshot snapshot;
     const auto start = TClock::now();
     std::chrono::milliseconds delay = FirstRetryDelay;
+    // Every request names this ownership, and the text most owners offer is asked for at once,
+    // beside the list of formats: one wait for the owner instead of two while the next copy may
+    // be about to replace this one.
+    FReader->PinOwnership(Change.Owner, Change.SelectionTimestamp);
+    struct RUnpin {
+        TX11SelectionReader& Reader;
+        ~RUnpin() { Reader.PinOwnership(XCB_NONE, XCB_CURRENT_TIME); }
+    } unpin{*FReader};
+    FReader->AskAhead(TextFormatsByPreference[0]);
     for (;;) {
         if (FReader->OwnerChangePending() || FStopping.load()) {
             snapshot.Kind = RClipboardSnapshot::TKind::Missed;

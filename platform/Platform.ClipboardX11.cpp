@@ -149,7 +149,9 @@ std::optional<std::size_t> TX11SelectionReader::Find(xcb_window_t owner, xcb_ato
 std::optional<RSelectionData> TX11SelectionReader::Convert(std::string_view target,
                                                            std::chrono::milliseconds answerTimeout,
                                                            xcb_timestamp_t time) {
-    const xcb_window_t owner = Owner();
+    const xcb_window_t owner = FPinnedOwner != XCB_NONE ? FPinnedOwner : Owner();
+    if (FPinnedOwner != XCB_NONE && time == XCB_CURRENT_TIME)
+        time = FPinnedTime;
     if (owner == XCB_NONE)
         return std::nullopt;
     const xcb_atom_t targetAtom = Intern(target);
@@ -174,7 +176,16 @@ std::optional<RSelectionData> TX11SelectionReader::Convert(std::string_view targ
         for (RRequest& request : FRequests)
             if (blocking(request))
                 request = RRequest{};
-    if (!Find(owner, targetAtom, {TState::Answered, TState::Refused, TState::Incremental}))
+    // A request sent ahead is taken up once; later calls ask again, as for any unanswered one.
+    bool askedAhead = false;
+    for (RRequest& request : FRequests)
+        if (request.Used && request.Ahead && request.Owner == owner &&
+            request.Target == targetAtom) {
+            request.Ahead = false;
+            askedAhead = true;
+        }
+    if (!askedAhead &&
+        !Find(owner, targetAtom, {TState::Answered, TState::Refused, TState::Incremental}))
         SendRequest(owner, targetAtom, time);
     std::optional<std::size_t> settled;
     if (!WaitUntil(
@@ -214,6 +225,14 @@ std::size_t TX11SelectionReader::SendRequest(xcb_window_t owner, xcb_atom_t targ
     xcb_convert_selection(FConnection, FWindow, FClipboard, target, property, time);
     xcb_flush(FConnection);
     return *slot;
+}
+
+void TX11SelectionReader::AskAhead(std::string_view target) {
+    CheckConnection();
+    if (FPinnedOwner == XCB_NONE)
+        return;
+    const std::size_t slot = SendRequest(FPinnedOwner, Intern(target), FPinnedTime);
+    FRequests[slot].Ahead = true;
 }
 
 void TX11SelectionReader::Abandon(std::size_t slot) {

@@ -105,6 +105,15 @@ public:
     bool WaitForOwnerChange(std::chrono::milliseconds timeout);
     bool OwnerChangePending() const { return !FOwnerChanges.empty(); }
     std::optional<ROwnerChange> TakeOwnerChange();
+    // Reads one ownership only: Convert and Targets then ask owner with time, without asking
+    // the server who owns the clipboard first (XCB_NONE: back to the present owner).
+    void PinOwnership(xcb_window_t owner, xcb_timestamp_t time) {
+        FPinnedOwner = owner;
+        FPinnedTime = time;
+    }
+    // Sends the request for target to the pinned owner now, so that its answer travels while
+    // earlier answers are used; the next Convert of target takes it up instead of asking again.
+    void AskAhead(std::string_view target);
     // Asked whenever events have been run in during a wait for the owner: true makes Convert and
     // Targets throw ESelectionReadAbandoned. Empty: never.
     void SetAbandonCheck(std::function<bool()> check) { FAbandonCheck = std::move(check); }
@@ -122,6 +131,7 @@ private:
         xcb_atom_t Target = XCB_NONE;
         std::uint64_t Order = 0; // when it was sent, to match refusals in order
         RSelectionData Data;
+        bool Ahead = false; // sent by AskAhead, not yet taken up by a Convert
     };
     static constexpr std::size_t SlotCount = 8;
 
@@ -162,6 +172,8 @@ private:
     std::deque<ROwnerChange> FOwnerChanges;
     std::function<bool()> FAbandonCheck;
     int FInterrupt = -1;
+    xcb_window_t FPinnedOwner = XCB_NONE;
+    xcb_timestamp_t FPinnedTime = XCB_CURRENT_TIME;
 };
 
 } // namespace WrenPlatform
