@@ -184,10 +184,9 @@ TMainForm::SnapshotText(const WrenPlatform::RClipboardSnapshot& Snapshot) {
 
 void TMainForm::WMClipboardDeferred() {
     WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
-    std::vector<WrenPlatform::RClipboardSnapshot> snapshots;
-    if (clipboard.TakesSnapshots())
-        snapshots = clipboard.TakeSnapshots();
-    else
+    // A reader that has stopped may leave snapshots behind; later changes are read now.
+    std::vector<WrenPlatform::RClipboardSnapshot> snapshots = clipboard.TakeSnapshots();
+    if (!clipboard.TakesSnapshots())
         snapshots.emplace_back(); // read now
     if (!snapshots.empty())
         HandleSnapshots(snapshots);

@@ -179,8 +179,9 @@ void TLinuxClipboard::StartWatch() {
                     if (!FWatch)
                         return;
                     FWatch->CallAnswered();
-                    // Snapshots that an earlier call took already need no further call.
-                    if (FHandlers.Count() > 0 && FWatch->HasSnapshots()) {
+                    // Snapshots that an earlier call took already need no further call. A
+                    // watch that ended leaves the handlers to Qt's notifications.
+                    if (FHandlers.Count() > 0 && (FWatch->HasSnapshots() || !FWatch->Running())) {
                         FReader->Forget();
                         FHandlers.Notify();
                     }
@@ -189,6 +190,10 @@ void TLinuxClipboard::StartWatch() {
         });
     if (watch->Valid())
         FWatch = std::move(watch);
+}
+
+bool TLinuxClipboard::TakesSnapshots() const {
+    return FWatch && FWatch->Running();
 }
 
 std::vector<RClipboardSnapshot> TLinuxClipboard::TakeSnapshots() {
@@ -223,7 +228,7 @@ void TLinuxClipboard::NotifyChange() {
     if (FReader)
         FReader->Forget();
     // With a watch, the handlers hear of changes through its snapshots.
-    if (!FWatch)
+    if (!TakesSnapshots())
         FHandlers.Notify();
 }
 

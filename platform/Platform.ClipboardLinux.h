@@ -46,7 +46,7 @@ public:
     void Empty() override;
     TChangeHandlerId AddChangeHandler(std::function<void()> handler) override;
     void RemoveChangeHandler(TChangeHandlerId id) override;
-    bool TakesSnapshots() const override { return FWatch != nullptr; }
+    bool TakesSnapshots() const override;
     std::vector<RClipboardSnapshot> TakeSnapshots() override;
     void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) override;
 

@@ -66,9 +66,11 @@ void TX11ClipboardWatch::Run() {
                 Handle(*change);
             }
         }
-    } catch (const WrenCore::Exception&) {
-        // The connection to the X server is lost (the session ends): nothing more to watch.
+    } catch (const std::exception&) {
+        // The connection to the X server is lost (the session ends), or memory ran out: the
+        // clipboard goes back to being read when a change is handled.
     }
+    FEnded.store(true);
 }
 
 void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
@@ -99,7 +101,11 @@ void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
         snapshot.Kind = RClipboardSnapshot::TKind::OwnContents;
         FHandOver.Forget();
     } else {
-        snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
+        try {
+            snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
+        } catch (const std::exception&) {
+            // An owner that cannot be told stays unknown; its text is still read.
+        }
         RClipboardSnapshot read = Read(Change);
         snapshot.Kind = read.Kind;
         snapshot.Text = std::move(read.Text);

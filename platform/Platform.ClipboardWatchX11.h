@@ -46,6 +46,8 @@ public:
 
     // False when the X server could not be reached or lacks XFixes: there is no thread then.
     bool Valid() const { return FThread.joinable(); }
+    // False once the thread has ended by itself (the X connection was lost): no more snapshots.
+    bool Running() const { return !FEnded.load(); }
 
     // Every snapshot taken since the last call, oldest first. Any thread.
     std::vector<RClipboardSnapshot> TakeSnapshots() { return FQueue.TakeAll(); }
@@ -74,6 +76,7 @@ private:
     std::atomic<bool> FStopping{false};
     std::atomic<bool> FActive{false};
     std::atomic<bool> FCallPending{false};
+    std::atomic<bool> FEnded{false};
     int FWake = -1; // an eventfd that wakes the thread's waits when it is to stop
     std::thread FThread;
 };
