@@ -48,8 +48,9 @@ void EmptyClipboard();
 
 // While it exists, Window receives a WM_CLIPBOARD_DEFERRED event after every clipboard change by
 // any program, this one included: one event per change, never merged, delivered by the event loop
-// after the change notification has returned. It listens to the clipboard installed when it was
-// made, which must outlive it.
+// after the change notification has returned. A clipboard that takes snapshots may give one event
+// for several snapshots: the window takes every snapshot that waits. It listens to the clipboard
+// installed when it was made, which must outlive it.
 class TClipboardListener {
 public:
     explicit TClipboardListener(QObject* Window);

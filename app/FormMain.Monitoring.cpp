@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
+#include <exception>
+#include <optional>
 
 namespace Snipcase {
 
@@ -84,9 +86,18 @@ void TMainForm::ErrorBeep() {
     WrenVcl::ErrorBeep();
 }
 void TMainForm::EmptyClipboard() {
-    WrenVcl::EmptyClipboard();
+    // A capture from a snapshot empties the clipboard only while that copy is still on it: a
+    // newer copy waits in the queue or is on its way, and is not the pipeline's to throw away.
+    if (FSnapshot)
+        WrenPlatform::ClipboardService().Get().EmptyIfStillHeld(*FSnapshot);
+    else
+        WrenVcl::EmptyClipboard();
 }
 void TMainForm::actSaveExecute() {
+    if (FDeferSave) {
+        FSavePending = true;
+        return;
+    }
     // The capture stays in the pad, which the exit keeps; one box is enough to say why.
     if (!GetPressedButton()) {
         ReportNoCategory();
@@ -133,20 +144,123 @@ TMainForm::TClipboardRead TMainForm::ReadUnmarkedClipboardText(std::u16string& T
     return TClipboardRead::Text;
 }
 
+std::optional<std::u16string>
+TMainForm::SnapshotText(const WrenPlatform::RClipboardSnapshot& Snapshot) {
+    using TKind = WrenPlatform::RClipboardSnapshot::TKind;
+    switch (Snapshot.Kind) {
+    case TKind::ReadNow:
+    case TKind::OwnContents: {
+        if (!WrenVcl::ClipboardHasText())
+            return std::nullopt;
+        std::u16string text;
+        if (ReadUnmarkedClipboardText(text) != TClipboardRead::Text)
+            return std::nullopt;
+        return text;
+    }
+    case TKind::Text: {
+        // The program was looked up when it took the clipboard, while it surely still ran.
+        if (IgnoresCopyFrom(Snapshot.Program))
+            return std::nullopt;
+        const bool secret = FormatsMarkSecret(Snapshot.Formats, [&](std::string_view format) {
+            const auto found = Snapshot.MarkData.find(std::string(format));
+            return found == Snapshot.MarkData.end() ? std::nullopt
+                                                    : std::optional<std::string>(found->second);
+        });
+        if (secret) {
+            LogSkippedSecret();
+            return std::nullopt;
+        }
+        return Snapshot.Text;
+    }
+    case TKind::NoText:
+        return std::nullopt;
+    case TKind::Failed:
+        LogClipboardReadFailure(Snapshot.Reason.empty()
+                                    ? u"the program that holds it did not answer in time"
+                                    : Snapshot.Reason);
+        return std::nullopt;
+    case TKind::Missed:
+        if (WrenCore::AppDataCore)
+            WrenCore::AppDataCore->LogVerb(
+                u"A copy was replaced by a newer one before it could be read.");
+        return std::nullopt;
+    case TKind::HandOver:
+        if (WrenCore::AppDataCore)
+            WrenCore::AppDataCore->LogVerb(u"Not captured again: a clipboard manager took over "
+                                           u"the last copy when its program closed.");
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void TMainForm::WMClipboardDeferred() {
-    if (!WrenVcl::ClipboardHasText())
-        return;
-    std::u16string text;
-    if (ReadUnmarkedClipboardText(text) != TClipboardRead::Text)
-        return;
-    // The tray menu's copy of the whole pad is not captured: it would append the pad to itself.
-    const bool padCopy = TakePadCopyMark(text);
-    if (Monitoring() && !padCopy)
-        ColectClipboardData(text);
-    else if (!Monitoring() && !padCopy && chkMonitorWarn->isChecked())
-        WrenVcl::PlayBeep(400, 30);
-    if (chkBackup->isChecked())
-        AppendToBackupFile(PathBackup->Path(), text);
+    WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
+    // A reader that has stopped may leave snapshots behind; later changes are read now.
+    std::vector<WrenPlatform::RClipboardSnapshot> snapshots = clipboard.TakeSnapshots();
+    if (!clipboard.TakesSnapshots())
+        snapshots.emplace_back(); // read now
+    if (!snapshots.empty())
+        HandleSnapshots(snapshots);
+}
+
+void TMainForm::HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapshot>& Snapshots) {
+    // Every snapshot is handled even when an earlier one failed: they have left the clipboard's
+    // queue and exist nowhere else. The first error goes on to the top-level handler at the end.
+    std::exception_ptr firstError;
+    const auto keepError = [&] {
+        if (!firstError)
+            firstError = std::current_exception();
+    };
+    std::u16string backup;
+    bool backupWanted = false;
+    // The captures of the batch reach their file with one append and one sync.
+    FDeferSave = true;
+    FSavePending = false;
+    for (const WrenPlatform::RClipboardSnapshot& snapshot : Snapshots) {
+        try {
+            std::optional<std::u16string> text = SnapshotText(snapshot);
+            if (!text)
+                continue;
+            // The tray menu's copy of the whole pad is not captured: it would append the pad to
+            // itself.
+            const bool padCopy = TakePadCopyMark(*text);
+            FSnapshot = &snapshot;
+            if (Monitoring() && !padCopy)
+                ColectClipboardData(*text);
+            else if (!Monitoring() && !padCopy && chkMonitorWarn->isChecked())
+                WrenVcl::PlayBeep(400, 30);
+            FSnapshot = nullptr;
+            if (chkBackup->isChecked()) {
+                // The backup file adds CR LF before what it is given.
+                if (backupWanted)
+                    backup += u"\r\n";
+                backup += *text;
+                backupWanted = true;
+            }
+        } catch (...) {
+            FSnapshot = nullptr;
+            keepError();
+        }
+    }
+    FDeferSave = false;
+    if (FSavePending) {
+        FSavePending = false;
+        try {
+            actSaveExecute();
+        } catch (...) {
+            keepError();
+        }
+    }
+    // A pad that could not be saved is still in memory; its texts go to the backup all the same.
+    if (backupWanted) {
+        try {
+            AppendToBackupFile(PathBackup->Path(), backup);
+        } catch (...) {
+            keepError();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 // recovery file in the settings folder, which the log and the next start name.
 #pragma once
 
+#include "Platform.ClipboardSnapshot.h"
 #include "WrenCore.CapturePipeline.h"
 #include "WrenCore.CaptureWindow.h"
 #include "WrenCore.PadFile.h"
@@ -319,8 +320,16 @@ private:
     void ConnectHandlers();
     void LayOutHiddenTabs();
 
-    // The deferred clipboard change: read, capture or warn, back up.
+    // The deferred clipboard change: takes the snapshots that wait (or, from a clipboard without
+    // a reader of its own, reads it now) and handles them.
     void WMClipboardDeferred();
+    // Captures or warns for each snapshot in order, then saves the pad once and appends the
+    // batch's texts to the backup once.
+    void HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapshot>& Snapshots);
+    // The text a snapshot brings to capture; nothing for a snapshot without text, a secret, a
+    // copy of an ignored program, a failed or missed read and a hand-over (each logged as the
+    // case may be).
+    std::optional<std::u16string> SnapshotText(const WrenPlatform::RClipboardSnapshot& Snapshot);
     // How a clipboard read ended: with a text to use, with a text its owner marks as secret or
     // that comes from a program the user chose to ignore, or without any text because the
     // clipboard did not answer or could not be read.
@@ -372,6 +381,11 @@ private:
     // object tree, the settings walk does not see them.
     std::unique_ptr<QObject> FUnkeptTrayItems;
     std::optional<std::u16string> FPadCopy;
+    // The snapshot whose capture runs (for emptying the clipboard after it); null otherwise.
+    const WrenPlatform::RClipboardSnapshot* FSnapshot = nullptr;
+    // While a batch of snapshots runs, the pipeline's saves are collected into one at its end.
+    bool FDeferSave = false;
+    bool FSavePending = false;
     bool INISaved = false;
     // The list file could not be read at start-up: until the user applies a list, it is left
     // as it is on disk.

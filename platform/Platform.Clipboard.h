@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Platform.ChangeHandlers.h"
+#include "Platform.ClipboardSnapshot.h"
 #include "Platform.ProgramIdentity.h"
 #include "Platform.ServiceSlot.h"
 #include "WrenCore.Errors.h"
@@ -60,14 +61,29 @@ public:
     virtual void Empty() = 0;
 
     // Handler runs on the GUI thread after every change of the clipboard by any program, once per
-    // change. Changes by this program count too: on X11 the handler runs inside WriteText and
-    // Empty, on Wayland when the compositor announces the change, through the event loop.
+    // change. Changes by this program count too: on X11 without a reader of its own the handler
+    // runs inside WriteText and Empty, on Wayland when the compositor announces the change,
+    // through the event loop. A clipboard that takes snapshots calls the handlers through the
+    // event loop when snapshots arrive; one call may stand for several changes.
     virtual TChangeHandlerId AddChangeHandler(std::function<void()> handler) = 0;
     virtual void RemoveChangeHandler(TChangeHandlerId id) = 0;
 
     // The program that holds the clipboard now, as far as the system lets it be known; empty
     // fields where it does not (nobody holds it, Wayland). Asks nothing of the owner itself.
     virtual RProgramIdentity OwnerProgram() { return {}; }
+    // --- Snapshots ---
+    // A clipboard with a reader of its own takes a snapshot at every change while change
+    // handlers are registered. Without one, the clipboard is read when a change is handled.
+    virtual bool TakesSnapshots() const { return false; }
+    // The snapshots taken since the last call, oldest first. Snapshots of this program's own
+    // contents come back as ReadNow while this program still holds the clipboard, else as Missed.
+    virtual std::vector<RClipboardSnapshot> TakeSnapshots() { return {}; }
+    // Empties the clipboard only while the ownership Snapshot was taken of still holds it (no
+    // newer copy is thrown away); a ReadNow snapshot empties it whoever holds it.
+    virtual void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) {
+        (void)Snapshot;
+        Empty();
+    }
 };
 
 // True when the named formats include one that holds text.

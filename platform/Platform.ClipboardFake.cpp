@@ -2,6 +2,8 @@
 
 #include "WrenCore.Encoding.h"
 
+#include <utility>
+
 namespace WrenPlatform {
 
 void TFakeClipboard::ThrowIfLocked(int& counter) {
@@ -78,6 +80,30 @@ void TFakeClipboard::RemoveChangeHandler(TChangeHandlerId id) {
 
 void TFakeClipboard::NotifyChange() {
     FHandlers.Notify();
+}
+
+void TFakeClipboard::QueueSnapshot(RClipboardSnapshot snapshot) {
+    FSnapshotMode = true;
+    if (snapshot.Kind == RClipboardSnapshot::TKind::Text) {
+        Held = true;
+        Data = {{"text/plain", WrenCore::Utf16ToUtf8(snapshot.Text)}};
+        CurrentOwner = snapshot.Owner;
+    }
+    FSnapshots.push_back(std::move(snapshot));
+}
+
+void TFakeClipboard::PushSnapshot(RClipboardSnapshot snapshot) {
+    QueueSnapshot(std::move(snapshot));
+    NotifyChange();
+}
+
+std::vector<RClipboardSnapshot> TFakeClipboard::TakeSnapshots() {
+    return std::exchange(FSnapshots, {});
+}
+
+void TFakeClipboard::EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) {
+    if (Snapshot.Owner == 0 || Snapshot.Owner == CurrentOwner)
+        Empty();
 }
 
 } // namespace WrenPlatform

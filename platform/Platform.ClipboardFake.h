@@ -30,6 +30,18 @@ public:
     void NotifyChange();
     std::size_t HandlerCount() const { return FHandlers.Count(); }
 
+    // Snapshots, as a clipboard with a reader of its own takes them. The first one queued turns
+    // the fake into such a clipboard. QueueSnapshot only queues (snapshots taken while the
+    // interface thread is busy); PushSnapshot queues and notifies. A snapshot of kind Text also
+    // puts its text on the fake, held by the snapshot's Owner.
+    void QueueSnapshot(RClipboardSnapshot snapshot);
+    void PushSnapshot(RClipboardSnapshot snapshot);
+    bool TakesSnapshots() const override { return FSnapshotMode; }
+    std::vector<RClipboardSnapshot> TakeSnapshots() override;
+    // Empties only when Snapshot.Owner is 0 or the owner that holds the fake now.
+    void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) override;
+    std::uint32_t CurrentOwner = 0;
+
     bool Held = false;
     // The program that holds the clipboard, as OwnerProgram gives it.
     RProgramIdentity Program;
@@ -49,6 +61,8 @@ public:
 private:
     void ThrowIfLocked(int& counter);
     TChangeHandlers FHandlers;
+    bool FSnapshotMode = false;
+    std::vector<RClipboardSnapshot> FSnapshots;
 };
 
 } // namespace WrenPlatform

@@ -1,6 +1,7 @@
 #include "Platform.ClipboardLinux.h"
 
 #include "Platform.ClipboardText.h"
+#include "Platform.ClipboardWatchX11.h"
 #include "Platform.ClipboardX11.h"
 #include "WrenCore.Encoding.h"
 
@@ -13,13 +14,6 @@
 namespace WrenPlatform {
 
 namespace {
-
-// Targets of the selection protocol itself rather than forms of the content.
-bool IsProtocolTarget(std::string_view name) {
-    return name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" ||
-           name == "SAVE_TARGETS" || name == "DELETE" || name == "INSERT_SELECTION" ||
-           name == "INSERT_PROPERTY";
-}
 
 std::vector<std::string> ToStrings(const QStringList& list) {
     std::vector<std::string> result;
@@ -61,7 +55,7 @@ TLinuxClipboard::THolder TLinuxClipboard::Holder() {
     const xcb_window_t owner = FReader->Owner();
     if (owner == XCB_NONE)
         return THolder::Nobody;
-    return (owner & ~FQtIdMask) == FQtIdBase ? THolder::Qt : THolder::OtherProgram;
+    return IsQtWindow(owner) ? THolder::Qt : THolder::OtherProgram;
 }
 
 bool TLinuxClipboard::HasOwner() {
@@ -154,11 +148,80 @@ void TLinuxClipboard::Empty() {
 }
 
 TChangeHandlerId TLinuxClipboard::AddChangeHandler(std::function<void()> handler) {
-    return FHandlers.Add(std::move(handler));
+    const TChangeHandlerId id = FHandlers.Add(std::move(handler));
+    if (FReader && !FWatch)
+        StartWatch();
+    if (FWatch)
+        FWatch->SetActive(true);
+    return id;
 }
 
 void TLinuxClipboard::RemoveChangeHandler(TChangeHandlerId id) {
     FHandlers.Remove(id);
+    // Nobody takes what would pile up meanwhile.
+    if (FWatch && FHandlers.Count() == 0) {
+        FWatch->SetActive(false);
+        FWatch->ClearSnapshots();
+    }
+}
+
+void TLinuxClipboard::StartWatch() {
+    const std::uint32_t base = FQtIdBase, mask = FQtIdMask;
+    // The watch is destroyed, its thread joined, before the context object.
+    QObject* context = FContext.get();
+    auto watch = std::make_unique<TX11ClipboardWatch>(
+        nullptr, [base, mask](xcb_window_t window) { return (window & ~mask) == base; },
+        [this, context] {
+            // On the watch thread: the handlers run on the interface thread.
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    if (!FWatch)
+                        return;
+                    FWatch->CallAnswered();
+                    // Snapshots that an earlier call took already need no further call. A
+                    // watch that ended leaves the handlers to Qt's notifications.
+                    if (FHandlers.Count() > 0 && (FWatch->HasSnapshots() || !FWatch->Running())) {
+                        FReader->Forget();
+                        FHandlers.Notify();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    if (watch->Valid())
+        FWatch = std::move(watch);
+}
+
+bool TLinuxClipboard::TakesSnapshots() const {
+    return FWatch && FWatch->Running();
+}
+
+std::vector<RClipboardSnapshot> TLinuxClipboard::TakeSnapshots() {
+    if (!FWatch)
+        return {};
+    std::vector<RClipboardSnapshot> snapshots = FWatch->TakeSnapshots();
+    for (RClipboardSnapshot& snapshot : snapshots) {
+        if (snapshot.Kind != RClipboardSnapshot::TKind::OwnContents)
+            continue;
+        // Qt answers from what it holds; once another program took over, that is gone.
+        snapshot.Kind = FReader->Owner() == snapshot.Owner ? RClipboardSnapshot::TKind::ReadNow
+                                                           : RClipboardSnapshot::TKind::Missed;
+    }
+    return snapshots;
+}
+
+void TLinuxClipboard::EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) {
+    if (!FReader || Snapshot.Owner == 0) {
+        Empty();
+        return;
+    }
+    if (IsQtWindow(Snapshot.Owner)) {
+        if (Holder() == THolder::Qt)
+            QGuiApplication::clipboard()->clear();
+        return;
+    }
+    // The server leaves a newer ownership alone.
+    FReader->ClearOwnerIfNotTakenSince(Snapshot.SelectionTimestamp);
 }
 
 RProgramIdentity TLinuxClipboard::OwnerProgram() {
@@ -175,7 +238,9 @@ RProgramIdentity TLinuxClipboard::OwnerProgram() {
 void TLinuxClipboard::NotifyChange() {
     if (FReader)
         FReader->Forget();
-    FHandlers.Notify();
+    // With a watch, the handlers hear of changes through its snapshots.
+    if (!TakesSnapshots())
+        FHandlers.Notify();
 }
 
 } // namespace WrenPlatform

@@ -9,6 +9,9 @@
 // it answered a request for its formats with none, or it refused a text format it had listed;
 // or, when writing, the X server did not hand the clipboard over.
 //
+// On X11 a watch of its own (TX11ClipboardWatch) takes a snapshot at every owner change once the
+// first change handler is registered.
+//
 // Line breaks: programs on X11 exchange text with LF; this program's texts use CR LF. A read
 // turns every LF not preceded by CR into CR LF, a write turns CR LF into LF.
 #pragma once
@@ -17,11 +20,14 @@
 
 #include <memory>
 
+#include <xcb/xcb.h>
+
 class QObject;
 class QMimeData;
 
 namespace WrenPlatform {
 
+class TX11ClipboardWatch;
 class TX11SelectionReader;
 
 class TLinuxClipboard : public IClipboard {
@@ -42,6 +48,9 @@ public:
     void RemoveChangeHandler(TChangeHandlerId id) override;
     // On X11, the program behind the owner's window; empty elsewhere.
     RProgramIdentity OwnerProgram() override;
+    bool TakesSnapshots() const override;
+    std::vector<RClipboardSnapshot> TakeSnapshots() override;
+    void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) override;
 
     // Whether another program's contents are read by the X11 reader (false: all through Qt).
     bool ReadsX11Directly() const { return FReader != nullptr; }
@@ -52,12 +61,16 @@ private:
     const QMimeData* QtData() const;
     std::vector<std::string> OtherProgramFormats(std::chrono::milliseconds answerTimeout);
     void NotifyChange();
+    bool IsQtWindow(xcb_window_t window) const { return (window & ~FQtIdMask) == FQtIdBase; }
+    void StartWatch();
 
     std::unique_ptr<TX11SelectionReader> FReader;
     std::uint32_t FQtIdBase = 0; // the X resource ids of Qt's own connection
     std::uint32_t FQtIdMask = 0;
     std::unique_ptr<QObject> FContext;
     TChangeHandlers FHandlers;
+    // Destroyed first: its thread posts to FContext.
+    std::unique_ptr<TX11ClipboardWatch> FWatch;
 };
 
 } // namespace WrenPlatform

@@ -4,6 +4,12 @@
 
 namespace WrenPlatform {
 
+bool IsProtocolTarget(std::string_view name) {
+    return name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" ||
+           name == "SAVE_TARGETS" || name == "DELETE" || name == "INSERT_SELECTION" ||
+           name == "INSERT_PROPERTY";
+}
+
 std::u16string DecodeClipboardText(std::string_view format, std::string_view bytes) {
     if (format == "STRING" || format == "COMPOUND_TEXT") {
         std::u16string text;

@@ -12,6 +12,9 @@ namespace WrenPlatform {
 inline constexpr const char* TextFormatsByPreference[] = {
     "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT", "COMPOUND_TEXT"};
 
+// Targets of the X11 selection protocol itself rather than forms of the content.
+bool IsProtocolTarget(std::string_view name);
+
 // The bytes of a text format as UTF-16: STRING is ISO Latin-1 by definition, compound text is read
 // as its Latin-1 subset, everything else as UTF-8.
 std::u16string DecodeClipboardText(std::string_view format, std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <poll.h>
+#include <xcb/xfixes.h>
 
 namespace WrenPlatform {
 
@@ -23,6 +24,9 @@ template <class T> using TReply = std::unique_ptr<T, RFree<T>>;
 constexpr std::uint32_t PropertyPieceUnits = 1u << 20;
 
 } // namespace
+
+ESelectionReadAbandoned::ESelectionReadAbandoned()
+    : WrenCore::Exception(u"The clipboard read was given up: a newer owner holds the clipboard") {}
 
 TX11SelectionReader::TX11SelectionReader(const char* displayName) {
     int screenNumber = 0;
@@ -101,8 +105,8 @@ std::string TX11SelectionReader::AtomName(xcb_atom_t atom) {
 }
 
 std::optional<std::vector<std::string>>
-TX11SelectionReader::Targets(std::chrono::milliseconds answerTimeout) {
-    auto answer = Convert("TARGETS", answerTimeout);
+TX11SelectionReader::Targets(std::chrono::milliseconds answerTimeout, xcb_timestamp_t time) {
+    auto answer = Convert("TARGETS", answerTimeout, time);
     if (!answer)
         return std::nullopt;
     std::vector<xcb_atom_t> atoms(answer->Bytes.size() / sizeof(xcb_atom_t));
@@ -142,9 +146,12 @@ std::optional<std::size_t> TX11SelectionReader::Find(xcb_window_t owner, xcb_ato
     return found;
 }
 
-std::optional<RSelectionData>
-TX11SelectionReader::Convert(std::string_view target, std::chrono::milliseconds answerTimeout) {
-    const xcb_window_t owner = Owner();
+std::optional<RSelectionData> TX11SelectionReader::Convert(std::string_view target,
+                                                           std::chrono::milliseconds answerTimeout,
+                                                           xcb_timestamp_t time) {
+    const xcb_window_t owner = FPinnedOwner != XCB_NONE ? FPinnedOwner : Owner();
+    if (FPinnedOwner != XCB_NONE && time == XCB_CURRENT_TIME)
+        time = FPinnedTime;
     if (owner == XCB_NONE)
         return std::nullopt;
     const xcb_atom_t targetAtom = Intern(target);
@@ -169,8 +176,17 @@ TX11SelectionReader::Convert(std::string_view target, std::chrono::milliseconds 
         for (RRequest& request : FRequests)
             if (blocking(request))
                 request = RRequest{};
-    if (!Find(owner, targetAtom, {TState::Answered, TState::Refused, TState::Incremental}))
-        SendRequest(owner, targetAtom);
+    // A request sent ahead is taken up once; later calls ask again, as for any unanswered one.
+    bool askedAhead = false;
+    for (RRequest& request : FRequests)
+        if (request.Used && request.Ahead && request.Owner == owner &&
+            request.Target == targetAtom) {
+            request.Ahead = false;
+            askedAhead = true;
+        }
+    if (!askedAhead &&
+        !Find(owner, targetAtom, {TState::Answered, TState::Refused, TState::Incremental}))
+        SendRequest(owner, targetAtom, time);
     std::optional<std::size_t> settled;
     if (!WaitUntil(
             [&] {
@@ -190,7 +206,8 @@ TX11SelectionReader::Convert(std::string_view target, std::chrono::milliseconds 
     return result;
 }
 
-std::size_t TX11SelectionReader::SendRequest(xcb_window_t owner, xcb_atom_t target) {
+std::size_t TX11SelectionReader::SendRequest(xcb_window_t owner, xcb_atom_t target,
+                                             xcb_timestamp_t time) {
     std::optional<std::size_t> slot;
     for (std::size_t i = 0; i < SlotCount && !slot; ++i)
         if (!FRequests[i].Used)
@@ -205,9 +222,17 @@ std::size_t TX11SelectionReader::SendRequest(xcb_window_t owner, xcb_atom_t targ
     const xcb_atom_t property = FProperties[*slot];
     FRequests[*slot] = RRequest{true, TState::Waiting, owner, target, ++FSent, {}};
     xcb_delete_property(FConnection, FWindow, property);
-    xcb_convert_selection(FConnection, FWindow, FClipboard, target, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(FConnection, FWindow, FClipboard, target, property, time);
     xcb_flush(FConnection);
     return *slot;
+}
+
+void TX11SelectionReader::AskAhead(std::string_view target) {
+    CheckConnection();
+    if (FPinnedOwner == XCB_NONE)
+        return;
+    const std::size_t slot = SendRequest(FPinnedOwner, Intern(target), FPinnedTime);
+    FRequests[slot].Ahead = true;
 }
 
 void TX11SelectionReader::Abandon(std::size_t slot) {
@@ -243,18 +268,83 @@ void TX11SelectionReader::ClearOwner() {
     xcb_flush(FConnection);
 }
 
+void TX11SelectionReader::ClearOwnerIfNotTakenSince(xcb_timestamp_t time) {
+    CheckConnection();
+    xcb_set_selection_owner(FConnection, XCB_NONE, FClipboard, time);
+    xcb_flush(FConnection);
+}
+
+bool TX11SelectionReader::WatchOwnerChanges() {
+    CheckConnection();
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(FConnection, &xcb_xfixes_id);
+    if (!extension || !extension->present)
+        return false;
+    // The version must be asked before any other request of the extension.
+    TReply<xcb_xfixes_query_version_reply_t> version{xcb_xfixes_query_version_reply(
+        FConnection, xcb_xfixes_query_version(FConnection, 5, 0), nullptr)};
+    if (!version || version->major_version < 1)
+        return false;
+    const auto cookie = xcb_xfixes_select_selection_input_checked(
+        FConnection, FWindow, FClipboard,
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (TReply<xcb_generic_error_t> error{xcb_request_check(FConnection, cookie)})
+        return false;
+    FXFixesFirstEvent = extension->first_event;
+    FWatching = true;
+    return true;
+}
+
+std::optional<ROwnerChange> TX11SelectionReader::TakeOwnerChange() {
+    if (FOwnerChanges.empty())
+        return std::nullopt;
+    ROwnerChange change = FOwnerChanges.front();
+    FOwnerChanges.pop_front();
+    return change;
+}
+
+void TX11SelectionReader::RunEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) {
+        HandleEvent(event);
+        std::free(event);
+    }
+    CheckConnection();
+}
+
+void TX11SelectionReader::Poll(int milliseconds) {
+    pollfd descriptors[2] = {{xcb_get_file_descriptor(FConnection), POLLIN, 0},
+                             {FInterrupt, POLLIN, 0}};
+    ::poll(descriptors, FInterrupt >= 0 ? 2 : 1, milliseconds);
+}
+
+bool TX11SelectionReader::WaitForOwnerChange(std::chrono::milliseconds timeout) {
+    const auto deadline = TClock::now() + timeout;
+    for (;;) {
+        RunEvents();
+        if (!FOwnerChanges.empty())
+            return true;
+        if (FAbandonCheck && FAbandonCheck())
+            return false;
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        if (remaining <= 0)
+            return false;
+        Poll(static_cast<int>(remaining));
+    }
+}
+
 bool TX11SelectionReader::WaitUntil(const std::function<bool()>& done,
                                     std::chrono::milliseconds answerTimeout) {
     auto deadline = TClock::now() + answerTimeout;
     std::uint64_t progress = FProgress;
     for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) {
-            HandleEvent(event);
-            std::free(event);
-        }
-        CheckConnection();
+        RunEvents();
         if (done())
             return true;
+        if (FAbandonCheck && FAbandonCheck())
+            throw ESelectionReadAbandoned();
         // Every sign of life from the owner gives it the full time again.
         if (FProgress != progress) {
             progress = FProgress;
@@ -264,13 +354,20 @@ bool TX11SelectionReader::WaitUntil(const std::function<bool()>& done,
             std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
         if (remaining <= 0)
             return false;
-        pollfd descriptor{xcb_get_file_descriptor(FConnection), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(remaining));
+        Poll(static_cast<int>(remaining));
     }
 }
 
 void TX11SelectionReader::HandleEvent(const xcb_generic_event_t* event) {
-    switch (event->response_type & 0x7f) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (FWatching && type == FXFixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection == FClipboard)
+            FOwnerChanges.push_back(ROwnerChange{notify->subtype, notify->owner, notify->timestamp,
+                                                 notify->selection_timestamp});
+        return;
+    }
+    switch (type) {
     case XCB_SELECTION_NOTIFY:
         HandleSelectionNotify(reinterpret_cast<const xcb_selection_notify_event_t*>(event));
         break;

@@ -14,11 +14,17 @@
 // asked for the same target again, a new request goes out and whichever answer comes first is
 // taken. Every request has a property of its own from a small pool, so that late answers cannot
 // overwrite newer ones. Forget() drops everything open (after a clipboard change).
+//
+// A reader may also watch the owner changes of CLIPBOARD (XFixes): each new owner, and each
+// owner whose window was destroyed or whose client closed, with the server's time. A reader that
+// watches reads a given ownership by asking with that ownership's time: the server refuses such a
+// request once a newer owner holds the clipboard, so an answer never comes from the wrong owner.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -29,7 +35,25 @@
 
 #include <xcb/xcb.h>
 
+#include "WrenCore.Errors.h"
+
 namespace WrenPlatform {
+
+// A read given up because the check set with SetAbandonCheck said so (a newer owner, or the
+// reader's thread is stopping). Not a clipboard error: retrying is pointless.
+class ESelectionReadAbandoned : public WrenCore::Exception {
+public:
+    ESelectionReadAbandoned();
+};
+
+// One owner change of CLIPBOARD as the X server reports it.
+struct ROwnerChange {
+    std::uint8_t Subtype =
+        0; // XCB_XFIXES_SELECTION_EVENT_*: new owner, window destroyed, client closed
+    xcb_window_t Owner = XCB_NONE;          // the new owner (XCB_NONE when the clipboard is empty)
+    xcb_timestamp_t Timestamp = 0;          // when the change happened, server time
+    xcb_timestamp_t SelectionTimestamp = 0; // the time the owner gave its ownership
+};
 
 struct RSelectionData {
     std::string Type; // the type the owner gave the data ("UTF8_STRING", "ATOM", ...)
@@ -53,13 +77,17 @@ public:
 
     // The targets the owner lists, by name; nothing when it refuses to list them.
     // Throws EClipboardException when the owner does not answer within answerTimeout.
-    std::optional<std::vector<std::string>> Targets(std::chrono::milliseconds answerTimeout);
+    // Time: the ownership asked (XCB_CURRENT_TIME: whoever owns the clipboard now).
+    std::optional<std::vector<std::string>> Targets(std::chrono::milliseconds answerTimeout,
+                                                    xcb_timestamp_t time = XCB_CURRENT_TIME);
 
     // The selection converted to target; nothing when there is no owner or it refuses.
     // answerTimeout bounds each wait for the owner (its answer and every INCR piece).
     // Throws EClipboardException when the owner does not answer in time.
+    // Time as for Targets: an ownership newer than time refuses.
     std::optional<RSelectionData> Convert(std::string_view target,
-                                          std::chrono::milliseconds answerTimeout);
+                                          std::chrono::milliseconds answerTimeout,
+                                          xcb_timestamp_t time = XCB_CURRENT_TIME);
 
     // Drops pending requests and unread answers.
     void Forget();
@@ -67,6 +95,32 @@ public:
     // Leaves CLIPBOARD without owner. The time of the change is the server's own current time,
     // which no earlier ownership can be newer than.
     void ClearOwner();
+    // Leaves CLIPBOARD without owner only when nobody took it after time (the server ignores the
+    // request otherwise).
+    void ClearOwnerIfNotTakenSince(xcb_timestamp_t time);
+
+    // --- Watching owner changes (XFixes) ---
+    // Subscribes to owner changes of CLIPBOARD; false when the server lacks XFixes.
+    bool WatchOwnerChanges();
+    // Runs events in until an owner change waits (true), or until timeout has passed, the
+    // abandon check says so or the interrupt descriptor becomes readable (false).
+    bool WaitForOwnerChange(std::chrono::milliseconds timeout);
+    bool OwnerChangePending() const { return !FOwnerChanges.empty(); }
+    std::optional<ROwnerChange> TakeOwnerChange();
+    // Reads one ownership only: Convert and Targets then ask owner with time, without asking
+    // the server who owns the clipboard first (XCB_NONE: back to the present owner).
+    void PinOwnership(xcb_window_t owner, xcb_timestamp_t time) {
+        FPinnedOwner = owner;
+        FPinnedTime = time;
+    }
+    // Sends the request for target to the pinned owner now, so that its answer travels while
+    // earlier answers are used; the next Convert of target takes it up instead of asking again.
+    void AskAhead(std::string_view target);
+    // Asked whenever events have been run in during a wait for the owner: true makes Convert and
+    // Targets throw ESelectionReadAbandoned. Empty: never.
+    void SetAbandonCheck(std::function<bool()> check) { FAbandonCheck = std::move(check); }
+    // A descriptor that, once readable, wakes every wait (to stop the reader's thread); -1: none.
+    void SetInterruptDescriptor(int descriptor) { FInterrupt = descriptor; }
 
 private:
     enum class TState { Waiting, Incremental, Answered, Refused, Abandoned, Draining };
@@ -77,6 +131,7 @@ private:
         xcb_atom_t Target = XCB_NONE;
         std::uint64_t Order = 0; // when it was sent, to match refusals in order
         RSelectionData Data;
+        bool Ahead = false; // sent by AskAhead, not yet taken up by a Convert
     };
     static constexpr std::size_t SlotCount = 8;
 
@@ -85,7 +140,11 @@ private:
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds answerTimeout);
     std::optional<std::size_t> Find(xcb_window_t owner, xcb_atom_t target,
                                     std::initializer_list<TState> states) const;
-    std::size_t SendRequest(xcb_window_t owner, xcb_atom_t target);
+    std::size_t SendRequest(xcb_window_t owner, xcb_atom_t target, xcb_timestamp_t time);
+    // Runs in every event that has arrived.
+    void RunEvents();
+    // Waits until the connection or the interrupt descriptor is readable, at most milliseconds.
+    void Poll(int milliseconds);
     void Abandon(std::size_t slot);
     void HandleEvent(const xcb_generic_event_t* event);
     void HandleSelectionNotify(const xcb_selection_notify_event_t* event);
@@ -108,6 +167,13 @@ private:
     std::uint64_t FProgress = 0; // counts answers and INCR pieces received
     std::map<std::string, xcb_atom_t, std::less<>> FAtomsByName;
     std::map<xcb_atom_t, std::string> FNamesByAtom;
+    std::uint8_t FXFixesFirstEvent = 0;
+    bool FWatching = false;
+    std::deque<ROwnerChange> FOwnerChanges;
+    std::function<bool()> FAbandonCheck;
+    int FInterrupt = -1;
+    xcb_window_t FPinnedOwner = XCB_NONE;
+    xcb_timestamp_t FPinnedTime = XCB_CURRENT_TIME;
 };
 
 } // namespace WrenPlatform

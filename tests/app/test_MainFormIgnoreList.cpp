@@ -136,6 +136,35 @@ TEST_F(MainFormIgnoreListTest, AListedProgramThatTakesTheClipboardDuringTheReadI
     EXPECT_EQ(VerboseCount(KeePassLine), 1);
 }
 
+TEST_F(MainFormIgnoreListTest, ASnapshotOfAListedProgramIsLeftOutAmongOthers) {
+    // The reader names the program when it takes the snapshot; by the time the snapshot is
+    // handled that program may be gone, so the snapshot's own record decides.
+    Form->edtIgnoreCopiesFrom->setText(QStringLiteral("keepassxc"));
+    const std::string pad = ReadCategory("Main category.txt");
+    const std::string backup = Backup();
+    const auto snapshot = [](std::u16string text, const RProgramIdentity& program) {
+        WrenPlatform::RClipboardSnapshot taken;
+        taken.Kind = WrenPlatform::RClipboardSnapshot::TKind::Text;
+        taken.Text = std::move(text);
+        taken.Formats = {"UTF8_STRING"};
+        taken.Program = program;
+        return taken;
+    };
+    Clipboard.Program = Editor; // who holds the clipboard now does not matter
+    Clipboard.QueueSnapshot(snapshot(u"before", Editor));
+    Clipboard.QueueSnapshot(snapshot(u"hunter2", KeePass));
+    Clipboard.QueueSnapshot(snapshot(u"first", KeePass)); // would beep as a duplicate
+    Clipboard.QueueSnapshot(snapshot(u"after", RProgramIdentity{}));
+    Tones.Events.clear();
+    Clipboard.NotifyChange();
+    DeliverClipboardEvents();
+    EXPECT_EQ(ReadCategory("Main category.txt"), pad + "before\r\nafter\r\n");
+    EXPECT_EQ(Backup(), backup + "\r\nbefore\r\nafter");
+    EXPECT_TRUE(Tones.Events.empty());
+    EXPECT_EQ(VerboseCount(KeePassLine), 2);
+    EXPECT_FALSE(LogMentions(u"hunter2"));
+}
+
 TEST_F(MainFormIgnoreListTest, TheListIsKeptInTheSettingsFileAsTyped) {
     const QString typed = QStringLiteral("keepassxc; Банк-Клиент ;xterm");
     Form->edtIgnoreCopiesFrom->setText(typed);
