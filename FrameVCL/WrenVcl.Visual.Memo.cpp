@@ -99,7 +99,12 @@ RCommonEnds CommonEnds(QStringView a, QStringView b) {
 
 TTesselMemo::TTesselMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // The platform memo's defaults as this program sets them up.
+    // Unwrapped lines are laid out without a width (see resizeEvent): the layout takes the
+    // viewport's width as the wrap mode changes, and the viewport is not shown yet.
+    const QSize viewportSize = viewport()->size();
+    viewport()->resize(0, viewportSize.height());
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    viewport()->resize(viewportSize);
     // Qt keeps the selection visible without focus already (HideSelection false).
     connect(document(), &QTextDocument::contentsChange, this, &TTesselMemo::OnContentsChange);
 }
@@ -358,6 +363,23 @@ QTextCursor TTesselMemo::CursorOf(int start, int length) const {
 
 void TTesselMemo::SelectAll() {
     Select(0, static_cast<int>(FModel.Length()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TTesselMemo::resizeEvent(QResizeEvent* event) {
+    if (lineWrapMode() != QPlainTextEdit::NoWrap) {
+        QPlainTextEdit::resizeEvent(event);
+        return;
+    }
+    // Unwrapped lines do not depend on the view's width, yet a width change makes the plain text
+    // layout give every block of the document a text layout of its own, which it keeps: about
+    // 300 bytes a line and a pass over every line at each step of a resize. The layout keeps the
+    // width of none it was given at the start (lines take the width they need, and the
+    // horizontal scroll bar follows the widest line laid out); the width change is not passed on.
+    QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    QPlainTextEdit::resizeEvent(&sameWidth);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -505,6 +506,41 @@ TEST_F(TesselMemo, ScrollingToTheEndsAndCentring) {
     EXPECT_GT(first + memo.MaxVisLines(), 250);
     EXPECT_GT(memo.VisibleLines(), 0);
     EXPECT_GT(memo.LineLenght(), 0);
+}
+
+// Unwrapped lines are laid out without the view's width: resizing keeps every line whole on one
+// line, and the horizontal scroll bar still reaches exactly the end of the widest line in view.
+TEST_F(TesselMemo, ResizingKeepsLinesWholeAndTheScrollBarToTheWidestLine) {
+    QScrollBar* bar = memo.horizontalScrollBar();
+    std::u16string text;
+    for (int i = 0; i < 200; ++i)
+        text += u"short\r\n";
+    memo.SetText(text);
+    for (const QSize size : {QSize(300, 200), QSize(600, 400), QSize(250, 300)}) {
+        memo.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->maximum(), 0) << size.width();
+    }
+    memo.Lines().Add(std::u16string(300, u'w'));
+    memo.ScrollAtEnd();
+    QCoreApplication::processEvents();
+    const QTextBlock wide = memo.document()->findBlockByNumber(200);
+    const int wideWidth = int(memo.document()->documentLayout()->blockBoundingRect(wide).width());
+    for (const int width : {300, 500, 350}) {
+        memo.resize(width, 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wide.layout()->lineCount(), 1) << width;
+        EXPECT_NEAR(bar->maximum(), wideWidth - memo.viewport()->width(), 2) << width;
+        // The end of the wide line can be brought into view.
+        memo.MoveCaretToChar(memo.LineToCharNo(200) + 300);
+        memo.ensureCursorVisible();
+        EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect().center())) << width;
+    }
+    // Wide enough for every line: no scrolling sideways.
+    memo.resize(wideWidth + 100, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    ExpectInStep();
 }
 
 TEST_F(TesselMemo, CharacterFromAPoint) {
