@@ -126,7 +126,11 @@ const std::u16string& TTesselMemo::Text() const {
 }
 
 void TTesselMemo::SetText(std::u16string_view text) {
-    std::u16string converted = ConvertLineBreaks(text);
+    SetText(ConvertLineBreaks(text));
+}
+
+void TTesselMemo::SetText(std::u16string&& text) {
+    std::u16string converted = WrenCore::ConvertLineBreaksOf(std::move(text));
     if (converted == FModel.Text())
         return;
     ReplaceAll(std::move(converted));

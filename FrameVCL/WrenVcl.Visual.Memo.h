@@ -102,6 +102,10 @@ public:
     // Replaces the whole text (line breaks converted to CR LF); caret to 0, view to the top.
     // Raises "Text exceeds memo capacity" beyond MaxTextLength, keeping the old text.
     void SetText(std::u16string_view text);
+    // The same for a text given away, which becomes the model's without a copy when its breaks
+    // are CR LF already (a pad loaded from its file).
+    void SetText(std::u16string&& text);
+    void SetText(const char16_t* text) { SetText(std::u16string_view(text)); }
     void Clear();
     TMemoLines& Lines() { return FLines; }
     const TMemoLines& Lines() const { return FLines; }

@@ -1,8 +1,11 @@
-// Where the memory and the time of a big pad go: a pad of N lines of 80 characters loaded into the
-// memo as a category is loaded, then shown, resized, scrolled and captured into as a user does.
-// Each step reports the heap in use after it (mallinfo2, MiB: what our code and Qt hold, free of
-// the allocator's caching) and its time (ms); the last counters are the resident memory.
-// BM_LongLine: one line of 10 MB added to a small pad, as one big copy is captured.
+// Where the memory and the time of a big pad go: a category file of N lines of 80 characters read
+// and loaded into the memo as the program loads a category, then shown, resized, scrolled and
+// captured into as a user does. Each step reports the heap in use after it (mallinfo2, MiB: what
+// our code and Qt hold, free of the allocator's caching) and its time (ms); the last counters are
+// the resident memory. BM_LongLine: one line of 10 MB added to a small pad, as one big copy is
+// captured.
+#include "WrenCore.Encoding.h"
+#include "WrenCore.PadFile.h"
 #include "WrenVcl.Visual.Memo.h"
 
 #include <QApplication>
@@ -14,9 +17,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -61,18 +66,27 @@ void BM_BigPad(benchmark::State& state) {
         memo->resize(800, 600);
         memo->show();
         QApplication::processEvents();
+        // The category file, written as the program writes it (UTF-8 without a mark, CR LF).
+        const std::string fileName =
+            (std::filesystem::temp_directory_path() / "bench_qt_bigpad.txt").string();
         {
-            std::u16string text;
-            Measure(state, "file", [&] {
-                text.reserve(static_cast<std::size_t>(lines) * 82);
-                for (int i = 0; i < lines; ++i)
-                    text.append(Line80(i)).append(u"\r\n");
-            });
-            Measure(state, "load", [&] {
-                memo->SetText(std::move(text));
-                memo->ScrollAtEnd();
-            });
+            std::string bytes;
+            bytes.reserve(static_cast<std::size_t>(lines) * 82);
+            for (int i = 0; i < lines; ++i) {
+                const std::u16string line = Line80(i);
+                bytes.append(line.begin(), line.end()).append("\r\n");
+            }
+            std::ofstream(fileName, std::ios::binary) << bytes;
         }
+        WrenCore::TPadFile padFile;
+        std::optional<std::u16string> text;
+        Measure(state, "read", [&] { text = padFile.Load(WrenCore::Utf8ToUtf16(fileName)); });
+        Measure(state, "load", [&] {
+            memo->SetText(std::move(*text));
+            text.reset();
+            memo->ScrollAtEnd();
+        });
+        std::filesystem::remove(fileName);
         Measure(state, "resize", [&] { memo->resize(1000, 700); });
         Measure(state, "scroll", [&] {
             // Page through a stretch of the pad, as a user looks back.
