@@ -127,6 +127,11 @@ TPadText::RRowSpan TPadText::RowsAround(std::size_t start, std::size_t end) cons
 void TPadText::Replace(std::size_t start, std::size_t end, std::u16string_view text) {
     const RRowSpan span = RowsAround(start, end);
     IndexRows(span.FirstRow, span.LastRow, -1);
+    // A text that outgrows its room gets a quarter more, so that the captures after a big one do
+    // not each move the whole text again.
+    const std::size_t newSize = FText.size() - (end - start) + text.size();
+    if (newSize > FText.capacity())
+        FText.reserve(newSize + newSize / 4 + 256);
     FText.replace(start, end - start, text);
     const std::size_t newSpanEnd = span.End - (end - start) + text.size();
     // The span begins after a CR LF (or at 0) and ends before one (or at the end), so no break

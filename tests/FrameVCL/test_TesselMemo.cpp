@@ -543,6 +543,44 @@ TEST_F(TesselMemo, ResizingKeepsLinesWholeAndTheScrollBarToTheWidestLine) {
     ExpectInStep();
 }
 
+// A row too long to lay out quickly is shown cut, with a note; the text keeps it whole, positions
+// in its hidden part are shown at the end of the note, and copying it gives all of it.
+TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
+    const std::size_t limit = TTesselMemo::ShownRowLimit;
+    // A surrogate pair across the limit is not split.
+    std::u16string longRow = std::u16string(limit - 1, u'a') + u"\U0001F600" + u"zz";
+    memo.SetText(u"first\r\n" + longRow + u"\r\nlast");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo.Line(1), longRow);
+    const QTextBlock block = memo.document()->findBlockByNumber(1);
+    EXPECT_EQ(block.text().left(int(limit)),
+              QString::fromStdU16String(longRow.substr(0, limit - 1)) + QStringLiteral(" "));
+    EXPECT_TRUE(block.text().contains(QStringLiteral("4 more characters not shown")));
+    EXPECT_EQ(memo.document()->findBlockByNumber(2).text(), QStringLiteral("last"));
+    // Places after the row keep theirs; a place in the hidden part is the end of the note.
+    const int lastStart = memo.LineToCharNo(2);
+    memo.MoveCaretToChar(lastStart + 2);
+    EXPECT_EQ(memo.CaretPos(), lastStart + 2);
+    EXPECT_EQ(memo.textCursor().positionInBlock(), 2);
+    memo.MoveCaretToChar(memo.LineToCharNo(1) + int(limit) + 1);
+    EXPECT_EQ(memo.textCursor().block().blockNumber(), 1);
+    EXPECT_TRUE(memo.textCursor().atBlockEnd());
+    EXPECT_EQ(memo.CaretPos(), lastStart - 2);
+    // Copying a selection across it gives the text, not what is shown.
+    memo.Select(2, lastStart);
+    memo.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"rst\n" + longRow + u"\nla");
+    // Shortened below the limit by the user, it is shown whole again.
+    QTextCursor cursor(memo.document()->findBlockByNumber(1));
+    cursor.deleteChar();
+    cursor.deleteChar();
+    cursor.deleteChar();
+    QCoreApplication::processEvents();
+    longRow.erase(0, 3);
+    EXPECT_EQ(memo.Line(1), longRow);
+    ExpectInStep();
+}
+
 TEST_F(TesselMemo, CharacterFromAPoint) {
     memo.SetText(u"abc\r\ndef");
     EXPECT_EQ(memo.CursorToChar(QPoint(-1, 5)), 0);
