@@ -2,7 +2,7 @@
 // and loaded into the memo as the program loads a category, then shown, resized, scrolled and
 // captured into as a user does. Each step reports the heap in use after it (mallinfo2, MiB: what
 // our code and Qt hold, free of the allocator's caching) and its time (ms); the last counters are
-// the resident memory. BM_LongLine: one line of 10 MB added to a small pad, as one big copy is
+// the resident memory. BM_BigCopy: one copy of 10 MB added to a small pad, as one big copy is
 // captured.
 #include "WrenCore.Encoding.h"
 #include "WrenCore.PadFile.h"
@@ -104,7 +104,9 @@ void BM_BigPad(benchmark::State& state) {
 }
 BENCHMARK(BM_BigPad)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_LongLine(benchmark::State& state) {
+// One copy of 10 MB added to a pad of 100 lines, as one line or as lines of 80 characters, and
+// the ordinary capture after it.
+void BM_BigCopy(benchmark::State& state, bool singleLine) {
     const std::size_t length = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         auto memo = std::make_unique<WrenVcl::TTesselMemo>();
@@ -118,7 +120,7 @@ void BM_LongLine(benchmark::State& state) {
         QApplication::processEvents();
         std::u16string big;
         for (int i = 0; big.size() < length; ++i)
-            big.append(Line80(i));
+            big.append(Line80(i)).append(singleLine ? u"" : u"\r\n");
         big.resize(length);
         Measure(state, "add", [&] {
             memo->Lines().Add(big);
@@ -130,7 +132,14 @@ void BM_LongLine(benchmark::State& state) {
         });
     }
 }
-BENCHMARK(BM_LongLine)->Arg(10 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigCopy, single_line, true)
+    ->Arg(10 << 20)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigCopy, lines, false)
+    ->Arg(10 << 20)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
