@@ -361,11 +361,21 @@ void TTesselMemo::FollowEdit(RDocPoint from, RDocPoint to, QStringView inserted)
     // A deletion brought a lone CR next to a lone LF (the model has a new break that the document
     // shows as two line separators), or a long row is to be shown cut (again): the document is
     // fixed once this edit is over.
-    if (FModel.RowCount() != document()->blockCount() || longRow)
+    if (FModel.RowCount() != document()->blockCount())
         QueueDocumentFix();
+    else if (longRow)
+        QueueDocumentFix(from.Row, lastRow);
 }
 
-void TTesselMemo::QueueDocumentFix() {
+void TTesselMemo::QueueDocumentFix(int firstRow, int lastRow) {
+    // Rows named by an earlier request may have moved since: then everything is shown again.
+    if (firstRow < 0 || FDocumentFixPending) {
+        FFixFirstRow = -1;
+        FFixLastRow = -1;
+    } else {
+        FFixFirstRow = firstRow;
+        FFixLastRow = lastRow;
+    }
     if (FDocumentFixPending)
         return;
     FDocumentFixPending = true;
@@ -385,9 +395,26 @@ void TTesselMemo::SyncModelFromDocument() {
 }
 
 void TTesselMemo::SyncDocumentFromModel() {
+    const int first = FFixFirstRow;
+    const int last = std::min(FFixLastRow, FModel.RowCount() - 1);
     FDocumentFixPending = false;
     FRefusedEdit = false;
-    ApplyToDocument(0, document()->toRawText(), Shown(FModel.Text()));
+    FFixFirstRow = -1;
+    FFixLastRow = -1;
+    QTextDocument* doc = document();
+    if (first < 0 || first > last || FModel.RowCount() != doc->blockCount()) {
+        ApplyToDocument(0, doc->toRawText(), Shown(FModel.Text()));
+        return;
+    }
+    // Only the rows named are shown again: a keystroke in a long row of a big pad stays cheap.
+    const QTextBlock lastBlock = doc->findBlockByNumber(last);
+    QTextCursor rows(doc);
+    rows.setPosition(doc->findBlockByNumber(first).position());
+    rows.setPosition(lastBlock.position() + lastBlock.length() - 1, QTextCursor::KeepAnchor);
+    const std::size_t start = FModel.RowStart(first);
+    ApplyToDocument(
+        first, rows.selectedText(),
+        Shown(std::u16string_view(FModel.Text()).substr(start, FModel.RowEnd(last) - start)));
 }
 
 void TTesselMemo::EnsureSynced() const {

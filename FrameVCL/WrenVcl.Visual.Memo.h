@@ -237,7 +237,9 @@ private:
     void OnContentsChange(int position, int removed, int added);
     // Takes an edit of the shown text into the model: [From, To) became Inserted.
     void FollowEdit(RDocPoint from, RDocPoint to, QStringView inserted);
-    void QueueDocumentFix();
+    // Shows the rows FirstRow..LastRow (all of them when none are named) from the model again once
+    // the edit under way is over.
+    void QueueDocumentFix(int firstRow = -1, int lastRow = -1);
     // Brings the model up to the document after an edit that could not be followed exactly.
     void SyncModelFromDocument();
     // Brings the document up to the model when their rows disagree.
@@ -254,6 +256,9 @@ private:
     bool FRefusedEdit = false;
     // The document's length as last shown or followed (DocLength before the change reported).
     int FShownLength = 0;
+    // The rows a pending fix shows again; -1: all of them.
+    int FFixFirstRow = -1;
+    int FFixLastRow = -1;
     bool FOwnEdits = false;
 };
 

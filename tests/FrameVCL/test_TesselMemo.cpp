@@ -570,6 +570,24 @@ TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
     memo.Select(2, lastStart);
     memo.copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"rst\n" + longRow + u"\nla");
+    // A character typed into its shown part: the row is shown cut again, with its new end.
+    {
+        QTextCursor typing(memo.document()->findBlockByNumber(1));
+        typing.insertText(QStringLiteral("Q"));
+        QCoreApplication::processEvents();
+        longRow.insert(0, u"Q");
+        EXPECT_EQ(memo.Line(1), longRow);
+        EXPECT_EQ(memo.document()->findBlockByNumber(1).text(),
+                  QString::fromStdU16String(longRow.substr(0, limit)) +
+                      QStringLiteral(" \u2026 (4 more characters not shown)"));
+        EXPECT_EQ(memo.document()->findBlockByNumber(0).text(), QStringLiteral("first"));
+        EXPECT_EQ(memo.document()->findBlockByNumber(2).text(), QStringLiteral("last"));
+        EXPECT_EQ(memo.document()->blockCount(), 3);
+        QTextCursor(memo.document()->findBlockByNumber(1)).deleteChar();
+        QCoreApplication::processEvents();
+        longRow.erase(0, 1);
+        EXPECT_EQ(memo.Line(1), longRow);
+    }
     // Shortened below the limit by the user, it is shown whole again.
     QTextCursor cursor(memo.document()->findBlockByNumber(1));
     cursor.deleteChar();
