@@ -26,27 +26,71 @@ bool BreaksParagraph(char16_t c) {
     return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
 }
 
-// The model text as the document holds it: CR LF as a paragraph separator, a lone CR or LF as a
-// line separator, the characters that would break a paragraph as U+FFFD. One document character
-// per model character, except a CR LF.
+// One character of the model as the document holds it: a lone CR or LF as a line separator, the
+// characters that would break a paragraph as U+FFFD.
+QChar ShownChar(char16_t c) {
+    if (c == CR || c == LF)
+        return QChar::LineSeparator;
+    if (BreaksParagraph(c))
+        return QChar::ReplacementCharacter;
+    return QChar(c);
+}
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// The code units of a row the document shows: a row longer than ShownRowLimit is shown cut, since
+// laying out and painting a line of megabytes takes seconds, at every repaint; the model (and
+// the file) keep it whole. The cut never splits a surrogate pair.
+std::size_t VisibleLength(std::u16string_view row) {
+    if (row.size() <= TTesselMemo::ShownRowLimit)
+        return row.size();
+    std::size_t visible = TTesselMemo::ShownRowLimit;
+    if (IsHighSurrogate(row[visible - 1]))
+        --visible;
+    return visible;
+}
+
+// What a cut row shows after its visible part.
+QString CutNote(std::size_t hidden) {
+    return QStringLiteral(" \u2026 (%1 more characters not shown)").arg(hidden);
+}
+
+// The length of a row as the document shows it.
+std::size_t ShownRowLength(std::u16string_view row) {
+    const std::size_t visible = VisibleLength(row);
+    if (visible == row.size())
+        return visible;
+    return visible + static_cast<std::size_t>(CutNote(row.size() - visible).size());
+}
+
+// Whole rows of model text (from a row's start to a row's end) as the document holds them: CR LF
+// as a paragraph separator, each row as ShownChar shows its characters, cut as VisibleLength
+// says. One document character per model character, except a CR LF and the cut rows.
 QString Shown(std::u16string_view text) {
-    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-    QChar* o = out.data();
-    qsizetype n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == CR && i + 1 < text.size() && text[i + 1] == LF) {
-            o[n++] = QChar::ParagraphSeparator;
-            ++i;
-        } else if (c == CR || c == LF) {
-            o[n++] = QChar::LineSeparator;
-        } else if (BreaksParagraph(c)) {
-            o[n++] = QChar::ReplacementCharacter;
-        } else {
-            o[n++] = QChar(c);
-        }
+    QString out;
+    out.reserve(static_cast<qsizetype>(std::min<std::size_t>(text.size(), 0x7FFFFFFF)));
+    std::size_t rowStart = 0;
+    while (true) {
+        std::size_t rowEnd = rowStart;
+        while (rowEnd < text.size() &&
+               !(text[rowEnd] == CR && rowEnd + 1 < text.size() && text[rowEnd + 1] == LF))
+            ++rowEnd;
+        const std::u16string_view row = text.substr(rowStart, rowEnd - rowStart);
+        const std::size_t visible = VisibleLength(row);
+        const qsizetype at = out.size();
+        out.resize(at + static_cast<qsizetype>(visible));
+        QChar* o = out.data() + at;
+        for (std::size_t i = 0; i < visible; ++i)
+            o[i] = ShownChar(row[i]);
+        if (visible < row.size())
+            out.append(CutNote(row.size() - visible));
+        if (rowEnd >= text.size())
+            break;
+        out.append(QChar::ParagraphSeparator);
+        rowStart = rowEnd + 2;
     }
-    out.truncate(n);
     return out;
 }
 
@@ -69,11 +113,6 @@ std::u16string FromShown(QStringView shown) {
 
 std::u16string_view ViewOf(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
-// Model characters in the first Count shown characters of Shown (a paragraph separator is two).
-std::size_t ModelLength(QStringView shown) {
-    return static_cast<std::size_t>(shown.size() + shown.count(QChar::ParagraphSeparator));
 }
 
 struct RCommonEnds {
@@ -99,7 +138,12 @@ RCommonEnds CommonEnds(QStringView a, QStringView b) {
 
 TTesselMemo::TTesselMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // The platform memo's defaults as this program sets them up.
+    // Unwrapped lines are laid out without a width (see resizeEvent): the layout takes the
+    // viewport's width as the wrap mode changes, and the viewport is not shown yet.
+    const QSize viewportSize = viewport()->size();
+    viewport()->resize(0, viewportSize.height());
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    viewport()->resize(viewportSize);
     // Qt keeps the selection visible without focus already (HideSelection false).
     connect(document(), &QTextDocument::contentsChange, this, &TTesselMemo::OnContentsChange);
 }
@@ -121,7 +165,11 @@ const std::u16string& TTesselMemo::Text() const {
 }
 
 void TTesselMemo::SetText(std::u16string_view text) {
-    std::u16string converted = ConvertLineBreaks(text);
+    SetText(ConvertLineBreaks(text));
+}
+
+void TTesselMemo::SetText(std::u16string&& text) {
+    std::u16string converted = WrenCore::ConvertLineBreaksOf(std::move(text));
     if (converted == FModel.Text())
         return;
     ReplaceAll(std::move(converted));
@@ -213,6 +261,7 @@ void TTesselMemo::ApplyToDocument(int firstRow, const QString& oldShown, const Q
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.insertText(newShown.mid(ends.Prefix, newShown.size() - ends.Prefix - ends.Suffix));
     doc->setUndoRedoEnabled(true);
+    FShownLength = DocLength();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,11 +271,47 @@ int TTesselMemo::DocLength() const {
     return document()->characterCount() - 1;
 }
 
+// A point of the document as the model's rows give it: a row and a column of its shown text.
+TTesselMemo::RDocPoint TTesselMemo::Advance(RDocPoint from, std::size_t units) const {
+    while (true) {
+        const std::size_t rowLength = ShownRowLength(FModel.Row(from.Row));
+        if (units <= rowLength - from.Column || from.Row + 1 >= FModel.RowCount()) {
+            from.Column = std::min(rowLength, from.Column + units);
+            return from;
+        }
+        // The rest of the row and its paragraph separator.
+        units -= rowLength - from.Column + 1;
+        ++from.Row;
+        from.Column = 0;
+    }
+}
+
+std::optional<std::size_t> TTesselMemo::ModelPosAt(RDocPoint point) const {
+    const std::u16string_view row = FModel.Row(point.Row);
+    const std::size_t visible = VisibleLength(row);
+    std::size_t column = point.Column;
+    if (column > visible) {
+        // Inside the note of a cut row: no place of the model.
+        if (column < ShownRowLength(row))
+            return std::nullopt;
+        column = row.size();
+    }
+    return FModel.RowStart(point.Row) + column;
+}
+
+QString TTesselMemo::ShownFrom(RDocPoint from, std::size_t units) const {
+    const RDocPoint to = Advance(from, units);
+    const QString rows = Shown(
+        std::u16string_view(FModel.Text())
+            .substr(FModel.RowStart(from.Row), FModel.RowEnd(to.Row) - FModel.RowStart(from.Row)));
+    return rows.mid(static_cast<qsizetype>(from.Column), static_cast<qsizetype>(units));
+}
+
 void TTesselMemo::OnContentsChange(int position, int removed, int added) {
-    if (FSyncing)
+    if (FSyncing || FRefusedEdit)
         return;
     const QTextDocument* doc = document();
-    const int oldLength = static_cast<int>(FModel.Length()) - (FModel.RowCount() - 1);
+    const int oldLength = FShownLength;
     const int newLength = DocLength();
     // Qt may report a range that reaches over the final paragraph separator or covers text that
     // did not change; the lengths tell whether the report can be followed at all.
@@ -240,55 +325,96 @@ void TTesselMemo::OnContentsChange(int position, int removed, int added) {
         return;
     }
     // Nothing before Position changed, so the block holding it is the model row of that number.
-    const std::u16string& model = FModel.Text();
-    const std::size_t start =
-        FModel.RowStart(row) + static_cast<std::size_t>(position - block.position());
-    std::size_t end = start;
-    for (int unit = 0; unit < removed && end < model.size(); ++unit)
-        end += (model[end] == CR && end + 1 < model.size() && model[end + 1] == LF) ? 2 : 1;
-    const QString oldShown = Shown(std::u16string_view(model).substr(start, end - start));
+    const RDocPoint start{row, static_cast<std::size_t>(position - block.position())};
+    const QString oldShown = ShownFrom(start, static_cast<std::size_t>(removed));
     QTextCursor cursor(document());
     cursor.setPosition(position);
     cursor.setPosition(position + added, QTextCursor::KeepAnchor);
     const QString newShown = cursor.selectedText();
     const RCommonEnds ends = CommonEnds(oldShown, newShown);
-    const QStringView oldView(oldShown);
-    const std::size_t keptBefore = ModelLength(oldView.first(ends.Prefix));
-    const std::size_t keptAfter = ModelLength(oldView.last(ends.Suffix));
-    FOwnEdits = true;
-    FModel.Replace(start + keptBefore, end - keptAfter,
-                   FromShown(QStringView(newShown).sliced(
-                       ends.Prefix, newShown.size() - ends.Prefix - ends.Suffix)));
-    if (FModel.RowCount() != doc->blockCount()) {
-        // A deletion brought a lone CR next to a lone LF: the model has a new break that the
-        // document shows as two line separators. The document is fixed once this edit is over.
-        FDocumentFixPending = true;
-        QMetaObject::invokeMethod(
-            this, [this] { EnsureSynced(); }, Qt::QueuedConnection);
+    FollowEdit(
+        Advance(start, static_cast<std::size_t>(ends.Prefix)),
+        Advance(start, static_cast<std::size_t>(oldShown.size() - ends.Suffix)),
+        QStringView(newShown).sliced(ends.Prefix, newShown.size() - ends.Prefix - ends.Suffix));
+}
+
+void TTesselMemo::FollowEdit(RDocPoint from, RDocPoint to, QStringView inserted) {
+    const std::optional<std::size_t> start = ModelPosAt(from);
+    const std::optional<std::size_t> end = ModelPosAt(to);
+    const bool touchesCutRow = VisibleLength(FModel.Row(from.Row)) < FModel.Row(from.Row).size() ||
+                               VisibleLength(FModel.Row(to.Row)) < FModel.Row(to.Row).size();
+    if (!start || !end) {
+        // An edit of the note that stands for a cut row's hidden text cannot be told to the
+        // model; the model keeps its text and the document shows it again.
+        FRefusedEdit = true;
+        QueueDocumentFix();
+        return;
     }
+    const std::u16string text = FromShown(inserted);
+    FOwnEdits = true;
+    FModel.Replace(*start, *end, text);
+    FShownLength = DocLength();
+    const int lastRow = FModel.RowOf(*start + text.size());
+    bool longRow = touchesCutRow;
+    for (int r = from.Row; r <= lastRow && !longRow; ++r)
+        longRow = FModel.Row(r).size() > ShownRowLimit;
+    // A deletion brought a lone CR next to a lone LF (the model has a new break that the document
+    // shows as two line separators), or a long row is to be shown cut (again): the document is
+    // fixed once this edit is over.
+    if (FModel.RowCount() != document()->blockCount())
+        QueueDocumentFix();
+    else if (longRow)
+        QueueDocumentFix(from.Row, lastRow);
+}
+
+void TTesselMemo::QueueDocumentFix(int firstRow, int lastRow) {
+    // Rows named by an earlier request may have moved since: then everything is shown again.
+    if (firstRow < 0 || FDocumentFixPending) {
+        FFixFirstRow = -1;
+        FFixLastRow = -1;
+    } else {
+        FFixFirstRow = firstRow;
+        FFixLastRow = lastRow;
+    }
+    if (FDocumentFixPending)
+        return;
+    FDocumentFixPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { EnsureSynced(); }, Qt::QueuedConnection);
 }
 
 void TTesselMemo::SyncModelFromDocument() {
     const QString docText = document()->toRawText();
     const QString shown = Shown(FModel.Text());
     const RCommonEnds ends = CommonEnds(shown, docText);
-    const QStringView shownView(shown);
-    const std::size_t start = ModelLength(shownView.first(ends.Prefix));
-    const std::size_t end = FModel.Length() - ModelLength(shownView.last(ends.Suffix));
-    FOwnEdits = true;
-    FModel.Replace(start, end,
-                   FromShown(QStringView(docText).sliced(ends.Prefix, docText.size() - ends.Prefix -
-                                                                          ends.Suffix)));
-    if (FModel.RowCount() != document()->blockCount()) {
-        FDocumentFixPending = true;
-        QMetaObject::invokeMethod(
-            this, [this] { EnsureSynced(); }, Qt::QueuedConnection);
-    }
+    const RDocPoint origin{0, 0};
+    FollowEdit(
+        Advance(origin, static_cast<std::size_t>(ends.Prefix)),
+        Advance(origin, static_cast<std::size_t>(shown.size() - ends.Suffix)),
+        QStringView(docText).sliced(ends.Prefix, docText.size() - ends.Prefix - ends.Suffix));
 }
 
 void TTesselMemo::SyncDocumentFromModel() {
+    const int first = FFixFirstRow;
+    const int last = std::min(FFixLastRow, FModel.RowCount() - 1);
     FDocumentFixPending = false;
-    ApplyToDocument(0, document()->toRawText(), Shown(FModel.Text()));
+    FRefusedEdit = false;
+    FFixFirstRow = -1;
+    FFixLastRow = -1;
+    QTextDocument* doc = document();
+    if (first < 0 || first > last || FModel.RowCount() != doc->blockCount()) {
+        ApplyToDocument(0, doc->toRawText(), Shown(FModel.Text()));
+        return;
+    }
+    // Only the rows named are shown again: a keystroke in a long row of a big pad stays cheap.
+    const QTextBlock lastBlock = doc->findBlockByNumber(last);
+    QTextCursor rows(doc);
+    rows.setPosition(doc->findBlockByNumber(first).position());
+    rows.setPosition(lastBlock.position() + lastBlock.length() - 1, QTextCursor::KeepAnchor);
+    const std::size_t start = FModel.RowStart(first);
+    ApplyToDocument(
+        first, rows.selectedText(),
+        Shown(std::u16string_view(FModel.Text()).substr(start, FModel.RowEnd(last) - start)));
 }
 
 void TTesselMemo::EnsureSynced() const {
@@ -304,7 +430,11 @@ int TTesselMemo::DocPosOf(std::size_t modelPos) const {
     modelPos = std::min(modelPos, FModel.Length());
     const int row = FModel.RowOf(modelPos);
     const std::size_t column = std::min(modelPos, FModel.RowEnd(row)) - FModel.RowStart(row);
-    return document()->findBlockByNumber(row).position() + static_cast<int>(column);
+    // A place in the hidden part of a cut row is shown at the end of its note.
+    const std::u16string_view rowText = FModel.Row(row);
+    const std::size_t shownColumn =
+        column <= VisibleLength(rowText) ? column : ShownRowLength(rowText);
+    return document()->findBlockByNumber(row).position() + static_cast<int>(shownColumn);
 }
 
 std::size_t TTesselMemo::ModelPosOf(int docPos) const {
@@ -312,9 +442,12 @@ std::size_t TTesselMemo::ModelPosOf(int docPos) const {
     docPos = std::clamp(docPos, 0, DocLength());
     const QTextBlock block = document()->findBlock(docPos);
     const int row = std::clamp(block.blockNumber(), 0, FModel.RowCount() - 1);
-    const std::size_t pos =
-        FModel.RowStart(row) + static_cast<std::size_t>(docPos - block.position());
-    return std::min(pos, FModel.RowEnd(row));
+    const std::u16string_view rowText = FModel.Row(row);
+    const auto column = static_cast<std::size_t>(docPos - block.position());
+    // The note of a cut row stands for its hidden part: a place in it is the row's end.
+    if (column > VisibleLength(rowText))
+        return FModel.RowEnd(row);
+    return std::min(FModel.RowStart(row) + column, FModel.RowEnd(row));
 }
 
 int TTesselMemo::SelStart() const {
@@ -361,6 +494,23 @@ void TTesselMemo::SelectAll() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Layout
+
+void TTesselMemo::resizeEvent(QResizeEvent* event) {
+    if (lineWrapMode() != QPlainTextEdit::NoWrap) {
+        QPlainTextEdit::resizeEvent(event);
+        return;
+    }
+    // Unwrapped lines do not depend on the view's width, yet a width change makes the plain text
+    // layout give every block of the document a text layout of its own, which it keeps: about
+    // 300 bytes a line and a pass over every line at each step of a resize. The layout keeps the
+    // width of none it was given at the start (lines take the width they need, and the
+    // horizontal scroll bar follows the widest line laid out); the width change is not passed on.
+    QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    QPlainTextEdit::resizeEvent(&sameWidth);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Keys and paste
 
 void TTesselMemo::keyPressEvent(QKeyEvent* event) {
@@ -388,6 +538,22 @@ void TTesselMemo::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
     if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier)
         SetTypeMode(FTypeMode == tmInsert ? tmOverwrite : tmInsert);
+}
+
+QMimeData* TTesselMemo::createMimeDataFromSelection() const {
+    // The text the selection covers, from the model: a cut row gives all of its text, not what
+    // the document shows of it. Line breaks as Qt gives them in plain text.
+    std::u16string text = SelText();
+    std::u16string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == CR && i + 1 < text.size() && text[i + 1] == LF)
+            ++i;
+        plain.push_back(text[i]);
+    }
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdU16String(plain));
+    return data;
 }
 
 bool TTesselMemo::canInsertFromMimeData(const QMimeData* source) const {

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,12 +103,21 @@ public:
     // Replaces the whole text (line breaks converted to CR LF); caret to 0, view to the top.
     // Raises "Text exceeds memo capacity" beyond MaxTextLength, keeping the old text.
     void SetText(std::u16string_view text);
+    // The same for a text given away, which becomes the model's without a copy when its breaks
+    // are CR LF already (a pad loaded from its file).
+    void SetText(std::u16string&& text);
+    void SetText(const char16_t* text) { SetText(std::u16string_view(text)); }
     void Clear();
     TMemoLines& Lines() { return FLines; }
     const TMemoLines& Lines() const { return FLines; }
     int LineCount() const;
     std::u16string_view Line(int index) const;
     static constexpr std::size_t MaxTextLength = 0x3FFFFFFF;
+    // Rows longer than this are shown cut, followed by a note of how much is not shown; the text
+    // keeps them whole. Laying out and painting a line of megabytes takes seconds at every
+    // repaint. An edit of the note is not taken (the row is shown again as it was); copying or
+    // dragging a selection gives the whole text it covers.
+    static constexpr std::size_t ShownRowLimit = 10000;
     // True when the text changed since ForgetOwnEdits in any way other than lines added at its
     // end with Lines().Add: typing, pasting, undo, sorting, clearing, setting or loading the text.
     bool HasOwnEdits() const { return FOwnEdits; }
@@ -189,6 +199,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -211,7 +223,23 @@ private:
     int DocPosOf(std::size_t modelPos) const;
     std::size_t ModelPosOf(int docPos) const;
     int DocLength() const;
+    // A place of the document as the model's rows give it: a row and a column of its shown text.
+    struct RDocPoint {
+        int Row = 0;
+        std::size_t Column = 0;
+    };
+    // The point Units shown characters after From (a paragraph separator is one).
+    RDocPoint Advance(RDocPoint from, std::size_t units) const;
+    // The model's position of Point; none inside the note of a cut row.
+    std::optional<std::size_t> ModelPosAt(RDocPoint point) const;
+    // The shown text of Units characters from From, as the model gives it.
+    QString ShownFrom(RDocPoint from, std::size_t units) const;
     void OnContentsChange(int position, int removed, int added);
+    // Takes an edit of the shown text into the model: [From, To) became Inserted.
+    void FollowEdit(RDocPoint from, RDocPoint to, QStringView inserted);
+    // Shows the rows FirstRow..LastRow (all of them when none are named) from the model again once
+    // the edit under way is over.
+    void QueueDocumentFix(int firstRow = -1, int lastRow = -1);
     // Brings the model up to the document after an edit that could not be followed exactly.
     void SyncModelFromDocument();
     // Brings the document up to the model when their rows disagree.
@@ -224,6 +252,13 @@ private:
     TTypeMode FTypeMode = tmInsert;
     bool FSyncing = false;
     bool FDocumentFixPending = false;
+    // An edit that could not be taken waits for the document to be shown from the model again.
+    bool FRefusedEdit = false;
+    // The document's length as last shown or followed (DocLength before the change reported).
+    int FShownLength = 0;
+    // The rows a pending fix shows again; -1: all of them.
+    int FFixFirstRow = -1;
+    int FFixLastRow = -1;
     bool FOwnEdits = false;
 };
 

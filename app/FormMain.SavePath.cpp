@@ -35,14 +35,14 @@ void TMainForm::LoadPad(const std::u16string& FileName) {
     FConflictFile.clear();
     FUnsavedCaptures.clear();
     if (text)
-        mmoClipboard->SetText(*text);
+        mmoClipboard->SetText(std::move(*text));
     mmoClipboard->ForgetOwnEdits();
 }
 
 void TMainForm::ReloadPadWithCaptures() {
     std::optional<std::u16string> text = FPadFile.Load(FPadFile.FileName());
     if (text) {
-        mmoClipboard->SetText(*text);
+        mmoClipboard->SetText(std::move(*text));
         for (const std::u16string& line : FUnsavedCaptures)
             mmoClipboard->Lines().Add(line);
         mmoClipboard->ScrollAtEnd();

@@ -52,12 +52,17 @@ TPadText::TPadText(std::u16string text) {
 
 void TPadText::SetText(std::u16string text) {
     FText = std::move(text);
+    // Room for the captures to come: without it the first one moves the whole text (a text read
+    // from a file is sized exactly).
+    const std::size_t room = FText.size() / 32 + 256;
+    if (FText.capacity() - FText.size() < room)
+        FText.reserve(FText.size() + room);
     FRowStarts.assign(1, 0);
     ScanRowStarts(0, FText.size(), FRowStarts);
     WREN_ASSERT(FRowStarts.size() <= static_cast<std::size_t>(INT_MAX), kUnit,
                 u"TPadText: too many lines");
-    FFoldedRows.clear();
-    FFoldedRows.reserve(FRowStarts.size());
+    FFoldedRows.Clear();
+    FFoldedRows.Reserve(FRowStarts.size());
     IndexRows(0, RowCount() - 1, +1);
 }
 
@@ -122,6 +127,11 @@ TPadText::RRowSpan TPadText::RowsAround(std::size_t start, std::size_t end) cons
 void TPadText::Replace(std::size_t start, std::size_t end, std::u16string_view text) {
     const RRowSpan span = RowsAround(start, end);
     IndexRows(span.FirstRow, span.LastRow, -1);
+    // A text that outgrows its room gets a quarter more, so that the captures after a big one do
+    // not each move the whole text again.
+    const std::size_t newSize = FText.size() - (end - start) + text.size();
+    if (newSize > FText.capacity())
+        FText.reserve(newSize + newSize / 4 + 256);
     FText.replace(start, end - start, text);
     const std::size_t newSpanEnd = span.End - (end - start) + text.size();
     // The span begins after a CR LF (or at 0) and ends before one (or at the end), so no break
@@ -162,23 +172,20 @@ void TPadText::AddLine(std::u16string_view line) {
 void TPadText::IndexRows(int first, int last, int delta) {
     for (int row = first; row <= last; ++row) {
         const std::uint64_t hash = FoldedHash(Row(row));
-        if (delta > 0) {
-            ++FFoldedRows[hash];
-        } else {
-            const auto it = FFoldedRows.find(hash);
-            if (it != FFoldedRows.end() && --it->second == 0)
-                FFoldedRows.erase(it);
-        }
+        if (delta > 0)
+            FFoldedRows.Add(hash);
+        else
+            FFoldedRows.Remove(hash);
     }
 }
 
 bool TPadText::HasLineFolded(std::u16string_view line) const {
-    const auto it = FFoldedRows.find(FoldedHash(line));
-    if (it == FFoldedRows.end())
+    const std::uint32_t rows = FFoldedRows.Count(FoldedHash(line));
+    if (rows == 0)
         return false;
     // The row after a final break (or of an empty text) is no line.
     const bool lastRowIsNoLine = LineCount() < RowCount();
-    if (line.empty() && lastRowIsNoLine && it->second == 1)
+    if (line.empty() && lastRowIsNoLine && rows == 1)
         return false;
     // The hash says "very likely"; a duplicate is left out, so the text has the last word.
     const int lines = LineCount();
@@ -197,6 +204,29 @@ void TPadText::ScanRowStarts(std::size_t from, std::size_t to,
             out.push_back(i + 1);
         }
     }
+}
+
+namespace {
+
+bool OnlyCrLfBreaks(std::u16string_view text) noexcept {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == CR) {
+            if (i + 1 == text.size() || text[i + 1] != LF)
+                return false;
+            ++i;
+        } else if (text[i] == LF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string ConvertLineBreaksOf(std::u16string text) {
+    if (OnlyCrLfBreaks(text))
+        return text;
+    return ConvertLineBreaks(text);
 }
 
 std::u16string ConvertLineBreaks(std::u16string_view text) {

@@ -19,11 +19,12 @@
 // A line that holds CR LF becomes several lines.
 #pragma once
 
+#include "WrenCore.HashCounts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace WrenCore {
@@ -89,7 +90,7 @@ private:
     std::u16string FText;
     std::vector<std::size_t> FRowStarts{0};
     // Rows by the hash of their folded text: how many rows have it. Hashes only, no copy of text.
-    std::unordered_map<std::uint64_t, std::uint32_t> FFoldedRows;
+    THashCounts FFoldedRows;
 };
 
 // True when A and B have the same length and the same code units once ASCII a-z is folded onto
@@ -98,5 +99,8 @@ bool SameTextAsciiFold(std::u16string_view A, std::u16string_view B) noexcept;
 
 // Every CR LF, lone CR and lone LF of Text becomes CR LF; nothing else changes.
 std::u16string ConvertLineBreaks(std::u16string_view text);
+// The same for a text given away: one whose breaks are all CR LF already is returned as it is,
+// without a copy (a whole pad loaded from its file, most often).
+std::u16string ConvertLineBreaksOf(std::u16string text);
 
 } // namespace WrenCore

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -505,6 +506,97 @@ TEST_F(TesselMemo, ScrollingToTheEndsAndCentring) {
     EXPECT_GT(first + memo.MaxVisLines(), 250);
     EXPECT_GT(memo.VisibleLines(), 0);
     EXPECT_GT(memo.LineLenght(), 0);
+}
+
+// Unwrapped lines are laid out without the view's width: resizing keeps every line whole on one
+// line, and the horizontal scroll bar still reaches exactly the end of the widest line in view.
+TEST_F(TesselMemo, ResizingKeepsLinesWholeAndTheScrollBarToTheWidestLine) {
+    QScrollBar* bar = memo.horizontalScrollBar();
+    std::u16string text;
+    for (int i = 0; i < 200; ++i)
+        text += u"short\r\n";
+    memo.SetText(text);
+    for (const QSize size : {QSize(300, 200), QSize(600, 400), QSize(250, 300)}) {
+        memo.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->maximum(), 0) << size.width();
+    }
+    memo.Lines().Add(std::u16string(300, u'w'));
+    memo.ScrollAtEnd();
+    QCoreApplication::processEvents();
+    const QTextBlock wide = memo.document()->findBlockByNumber(200);
+    const int wideWidth = int(memo.document()->documentLayout()->blockBoundingRect(wide).width());
+    for (const int width : {300, 500, 350}) {
+        memo.resize(width, 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wide.layout()->lineCount(), 1) << width;
+        EXPECT_NEAR(bar->maximum(), wideWidth - memo.viewport()->width(), 2) << width;
+        // The end of the wide line can be brought into view.
+        memo.MoveCaretToChar(memo.LineToCharNo(200) + 300);
+        memo.ensureCursorVisible();
+        EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect().center())) << width;
+    }
+    // Wide enough for every line: no scrolling sideways.
+    memo.resize(wideWidth + 100, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    ExpectInStep();
+}
+
+// A row too long to lay out quickly is shown cut, with a note; the text keeps it whole, positions
+// in its hidden part are shown at the end of the note, and copying it gives all of it.
+TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
+    const std::size_t limit = TTesselMemo::ShownRowLimit;
+    // A surrogate pair across the limit is not split.
+    std::u16string longRow = std::u16string(limit - 1, u'a') + u"\U0001F600" + u"zz";
+    memo.SetText(u"first\r\n" + longRow + u"\r\nlast");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo.Line(1), longRow);
+    const QTextBlock block = memo.document()->findBlockByNumber(1);
+    EXPECT_EQ(block.text().left(int(limit)),
+              QString::fromStdU16String(longRow.substr(0, limit - 1)) + QStringLiteral(" "));
+    EXPECT_TRUE(block.text().contains(QStringLiteral("4 more characters not shown")));
+    EXPECT_EQ(memo.document()->findBlockByNumber(2).text(), QStringLiteral("last"));
+    // Places after the row keep theirs; a place in the hidden part is the end of the note.
+    const int lastStart = memo.LineToCharNo(2);
+    memo.MoveCaretToChar(lastStart + 2);
+    EXPECT_EQ(memo.CaretPos(), lastStart + 2);
+    EXPECT_EQ(memo.textCursor().positionInBlock(), 2);
+    memo.MoveCaretToChar(memo.LineToCharNo(1) + int(limit) + 1);
+    EXPECT_EQ(memo.textCursor().block().blockNumber(), 1);
+    EXPECT_TRUE(memo.textCursor().atBlockEnd());
+    EXPECT_EQ(memo.CaretPos(), lastStart - 2);
+    // Copying a selection across it gives the text, not what is shown.
+    memo.Select(2, lastStart);
+    memo.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"rst\n" + longRow + u"\nla");
+    // A character typed into its shown part: the row is shown cut again, with its new end.
+    {
+        QTextCursor typing(memo.document()->findBlockByNumber(1));
+        typing.insertText(QStringLiteral("Q"));
+        QCoreApplication::processEvents();
+        longRow.insert(0, u"Q");
+        EXPECT_EQ(memo.Line(1), longRow);
+        EXPECT_EQ(memo.document()->findBlockByNumber(1).text(),
+                  QString::fromStdU16String(longRow.substr(0, limit)) +
+                      QStringLiteral(" \u2026 (4 more characters not shown)"));
+        EXPECT_EQ(memo.document()->findBlockByNumber(0).text(), QStringLiteral("first"));
+        EXPECT_EQ(memo.document()->findBlockByNumber(2).text(), QStringLiteral("last"));
+        EXPECT_EQ(memo.document()->blockCount(), 3);
+        QTextCursor(memo.document()->findBlockByNumber(1)).deleteChar();
+        QCoreApplication::processEvents();
+        longRow.erase(0, 1);
+        EXPECT_EQ(memo.Line(1), longRow);
+    }
+    // Shortened below the limit by the user, it is shown whole again.
+    QTextCursor cursor(memo.document()->findBlockByNumber(1));
+    cursor.deleteChar();
+    cursor.deleteChar();
+    cursor.deleteChar();
+    QCoreApplication::processEvents();
+    longRow.erase(0, 3);
+    EXPECT_EQ(memo.Line(1), longRow);
+    ExpectInStep();
 }
 
 TEST_F(TesselMemo, CharacterFromAPoint) {

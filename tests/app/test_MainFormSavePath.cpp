@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,97 @@ TEST_F(MainFormSavePathTest, OnlyChangesOtherThanCapturesAreOwnEdits) {
     EXPECT_FALSE(Form->PadHasOwnEdits());
     EXPECT_EQ(ReadCategory("Main.txt"), "dropped\r\nfile\r\nthird");
     EXPECT_EQ(ReadCategory("Main.txt"), FullSave());
+}
+
+// A copied line too long to be shown whole is shown cut in the pad, yet the pad's text and the
+// file keep all of it, whatever is done around it: each step is saved (by an append or a full
+// replace) and the file compared with a full save of the pad's text.
+TEST_F(MainFormSavePathTest, ALongLineShownCutIsSavedWholeThroughEditsAroundIt) {
+    using WrenVcl::TTesselMemo;
+    TTesselMemo* pad = Form->mmoClipboard;
+    const std::u16string longLine =
+        u"begin" + std::u16string(3 * TTesselMemo::ShownRowLimit, u'L') + u"end";
+    const auto longLines = [&] {
+        int count = 0;
+        for (int i = 0; i < pad->LineCount(); ++i)
+            count += pad->Line(i).size() > TTesselMemo::ShownRowLimit ? 1 : 0;
+        return count;
+    };
+    const auto check = [&](const char* what, int expectedLongLines) {
+        QCoreApplication::processEvents();
+        Form->actSave->trigger();
+        EXPECT_EQ(ReadCategory("Main.txt"), FullSave()) << what;
+        EXPECT_EQ(longLines(), expectedLongLines) << what;
+        // The document shows every long row cut, and every other row as it is.
+        const QTextDocument* doc = pad->document();
+        ASSERT_EQ(doc->blockCount(), pad->Model().RowCount()) << what;
+        for (int row = 0; row < pad->Model().RowCount(); ++row) {
+            const std::u16string_view text = pad->Model().Row(row);
+            const QString shown = doc->findBlockByNumber(row).text();
+            if (text.size() <= TTesselMemo::ShownRowLimit)
+                EXPECT_EQ(shown.toStdU16String(), text) << what << " row " << row;
+            else
+                EXPECT_TRUE(shown.startsWith(QString::fromStdU16String(
+                                std::u16string(text.substr(0, TTesselMemo::ShownRowLimit)))) &&
+                            shown.size() < int(TTesselMemo::ShownRowLimit) + 100)
+                    << what << " row " << row;
+        }
+    };
+    const auto typeAt = [&](int modelPos, const char* keys) {
+        pad->setFocus();
+        pad->MoveCaretToChar(modelPos);
+        QTest::keyClicks(pad, keys);
+    };
+
+    Copy(longLine);
+    EXPECT_NE(ReadCategory("Main.txt")
+                  .find("L" + std::string(3 * TTesselMemo::ShownRowLimit - 1, 'L') + "end\r\n"),
+              std::string::npos);
+    check("captured", 1);
+    const int longRow = pad->LineCount() - 1;
+    Copy(u"after");
+    check("a capture after it", 1);
+    typeAt(0, "typed ");
+    check("typing before it", 1);
+    typeAt(pad->LineToCharNo(longRow + 1) + 2, "x");
+    check("typing after it", 1);
+    typeAt(pad->LineToCharNo(longRow) + 3, "in");
+    EXPECT_EQ(pad->Line(longRow).substr(0, 9), u"begininLL");
+    EXPECT_TRUE(pad->Line(longRow).ends_with(u"Lend"));
+    check("typing in its shown part", 1);
+    EXPECT_EQ(pad->Line(longRow).size(), longLine.size() + 2);
+    {
+        // The note after the shown part stands for the hidden text: deleting in it takes nothing.
+        const std::u16string before = pad->Text();
+        QTextCursor cursor(pad->document()->findBlockByNumber(longRow));
+        cursor.setPosition(cursor.block().position() + int(TTesselMemo::ShownRowLimit) + 3);
+        cursor.deleteChar();
+        cursor.insertText(QStringLiteral("?"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pad->Text(), before);
+        check("deleting in its note", 1);
+    }
+    Form->actSortLines->trigger();
+    check("sort", 1);
+    Copy(u"last");
+    check("a capture after the sort", 1);
+    {
+        // A selection from its shown part through its note into the next row deletes its rest.
+        int at = 0;
+        while (pad->Line(at).size() <= TTesselMemo::ShownRowLimit)
+            ++at;
+        QTextCursor cursor(pad->document()->findBlockByNumber(at));
+        cursor.setPosition(cursor.block().position() + 4);
+        cursor.setPosition(cursor.block().next().position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCoreApplication::processEvents();
+        check("its rest deleted on purpose", 0);
+    }
+    Copy(longLine);
+    check("captured again", 1);
+    Form->actClearText->trigger();
+    check("clear", 0);
+    EXPECT_EQ(ReadCategory("Main.txt"), "");
 }
 
 TEST_F(MainFormSavePathTest, ALineWrittenByAnotherProgramBetweenTwoCopiesIsKept) {

@@ -113,6 +113,9 @@ TEST(PadTextRows, ConvertLineBreaks) {
     EXPECT_EQ(ConvertLineBreaks(u"a\rb\nc\r\nd\n\r"), u"a\r\nb\r\nc\r\nd\r\n\r\n");
     EXPECT_EQ(ConvertLineBreaks(u"\r\r\n\n"), u"\r\n\r\n\r\n");
     EXPECT_EQ(ConvertLineBreaks(u"plain"), u"plain");
+    // A text given away converts the same.
+    for (std::u16string_view text : {u"a\rb\nc\r\nd\n\r", u"\r\r\n\n", u"a\r\nb\r\n", u"\r", u""})
+        EXPECT_EQ(ConvertLineBreaksOf(std::u16string(text)), ConvertLineBreaks(text));
 }
 
 } // namespace
