@@ -219,8 +219,9 @@ TEST_F(PadFileSequence, EverySaveWritesTheBytesOfAFullSave) {
         step.act();
         EXPECT_EQ(Save(), step.expected) << step.what;
         EXPECT_EQ(ReadBytes(path), FullSave()) << step.what;
-        if (std::string_view(step.what) == "another program appends a line")
+        if (std::string_view(step.what) == "another program appends a line") {
             EXPECT_TRUE(ReadBytes(path).ends_with("six\r\nfrom elsewhere\r\nseven\r\n"));
+        }
     }
     EXPECT_EQ(ListNames(temp.Path()), "Main.txt reference.txt");
 }
