@@ -5,7 +5,6 @@
 
 #include "WrenCore.LogRam.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -15,17 +14,6 @@
 #include <memory>
 
 namespace {
-
-void EnsureApplication() {
-    static std::unique_ptr<QApplication> app;
-    if (app)
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "bench_qt_logviewer";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
 
 // A log of Lines lines over every level, kept for all the benchmarks that ask for its size.
 WrenCore::TRamLog& FilledLog(int Lines) {
@@ -57,7 +45,6 @@ struct TViewerOnLog {
 };
 
 void BM_NewLinePopulateAndPaint(benchmark::State& state) {
-    EnsureApplication();
     WrenCore::TRamLog& log = FilledLog(static_cast<int>(state.range(0)));
     TViewerOnLog fixture(log);
     for (auto _ : state) {
@@ -72,7 +59,6 @@ BENCHMARK(BM_NewLinePopulateAndPaint)
     ->Iterations(1000);
 
 void BM_ReindexPopulateAndPaint(benchmark::State& state) {
-    EnsureApplication();
     WrenCore::TRamLog& log = FilledLog(static_cast<int>(state.range(0)));
     TViewerOnLog fixture(log);
     for (auto _ : state) {
@@ -83,7 +69,6 @@ void BM_ReindexPopulateAndPaint(benchmark::State& state) {
 BENCHMARK(BM_ReindexPopulateAndPaint)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintOnly(benchmark::State& state) {
-    EnsureApplication();
     TViewerOnLog fixture(FilledLog(static_cast<int>(state.range(0))));
     for (auto _ : state)
         fixture.Paint();

@@ -9,37 +9,7 @@
 # build/rel). Needs Xvfb and xclip (scripts/install-deps.sh installs them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${SNIPCASE_BUILD_DIR:-$root/build/rel}
-
-for tool in Xvfb xclip; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
-done
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DSNIPCASE_BENCH=ON >/dev/null
-fi
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ "$build_type" = Release ] || echo "warning: $build is a '$build_type' build, not Release" >&2
-cmake --build "$build" --target snipcase bench_x11_burst bench_x11_program
-
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r display_number <"$work/display" || true
-if [ -z "${display_number:-}" ]; then
-    echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
-fi
-export DISPLAY=":$display_number"
-export SNIPCASE_PROGRAM="${SNIPCASE_PROGRAM:-$build/app/snipcase}"
-run=()
-command -v dbus-run-session >/dev/null && run=(dbus-run-session --)
+source "$root/bench/xvfb-bench-setup.sh" bench_x11_burst bench_x11_program
 
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "${run[@]}" "$build/bench/bench_x11_burst" --benchmark_out="$work/burst.json" \
