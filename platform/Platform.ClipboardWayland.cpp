@@ -404,7 +404,7 @@ struct TWaylandClipboard::RState {
                 change.Formats = self->SelectionFormats;
             }
             // The time of the change counts for a hand-over, not the time it is read.
-            if (self->SnapshotsActive && self->SnapThread.joinable()) {
+            if (self->SnapshotsActive) {
                 self->Changes.push_back(std::move(change));
                 queued = true;
             }
