@@ -2,6 +2,8 @@
 
 #include "Platform.ClipboardText.h"
 #include "WrenCore.Encoding.h"
+#include "WrenCore.HandOver.h"
+#include "WrenCore.SnapshotQueue.h"
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -81,6 +84,39 @@ static_assert(sizeof(ROfferListener) == sizeof(ext_data_control_offer_v1_listene
 
 // A reader that takes nothing for this long gets no more of a content of ours.
 constexpr auto SendStallLimit = std::chrono::seconds(5);
+
+// The program's clipboard read schedule, as on X11: the first wait, and the time after which no
+// new try starts.
+constexpr std::chrono::milliseconds FirstRetryDelay{30};
+constexpr std::chrono::milliseconds RetryPeriod{5000};
+
+// A snapshot's read given up because a newer selection replaced the one being read.
+struct ESnapshotAbandoned {};
+
+// The monotonic clock in milliseconds, cut to the 32 bits the hand-over rule counts with.
+std::uint32_t MonotonicMs() {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now().time_since_epoch())
+            .count());
+}
+
+// Waits up to timeout for fd to become readable and empties it when it is (an eventfd).
+bool WaitAndDrain(int fd, std::chrono::milliseconds timeout) {
+    const auto deadline = TClock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+        return true;
+    }
+}
 
 struct RGlobal {
     std::uint32_t Name;
@@ -219,10 +255,38 @@ struct TWaylandClipboard::RState {
     std::atomic<bool> Stop{false};
     std::thread Thread;
 
+    // --- Snapshots ---
+    // A selection the compositor announced, on its way to the snapshot thread.
+    struct RChange {
+        std::uint64_t Serial = 0; // the selection's number among those this connection saw
+        bool Cleared = false;     // nobody holds the clipboard any more
+        bool OwnClear = false;    // ... because this program emptied it
+        bool Own = false;         // one of this program's own contents
+        std::vector<std::string> Formats;
+        std::uint32_t TimeMs = 0; // when it was announced, by the monotonic clock
+    };
+    // Under Mutex. Every announced selection has a number; snapshots name theirs as their owner.
+    std::uint64_t SelectionSerial = 0;
+    bool SnapshotsActive = false;
+    int OwnClears = 0; // emptyings of ours not announced yet
+    std::deque<RChange> Changes;
+    // The snapshot thread reads the selections that other programs announce, so that the event
+    // thread stays free to serve our own contents while an owner is slow to answer.
+    RFd SnapWake; // wakes the snapshot thread: a newer selection, or the end
+    std::thread SnapThread;
+    WrenCore::TSnapshotQueue<RClipboardSnapshot> Snapshots;
+    WrenCore::THandOverRule HandOver; // the snapshot thread's only
+
     std::unique_ptr<QObject> Context; // lives on the GUI thread; notifications are queued to it
     TChangeHandlers Handlers;
 
     ~RState() {
+        // The snapshot thread first: its reads use the proxies the event thread serves.
+        if (SnapThread.joinable()) {
+            Stop = true;
+            WakeSnapshots();
+            SnapThread.join();
+        }
         if (Thread.joinable()) {
             Stop = true;
             WakeUp();
@@ -257,6 +321,27 @@ struct TWaylandClipboard::RState {
     void WakeUp() const {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(Wake.Value, &one, sizeof one);
+    }
+
+    void WakeSnapshots() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(SnapWake.Value, &one, sizeof one);
+    }
+
+    // Whether an offer with these formats is one of our own sources, under Mutex. The compositor
+    // cancels a source of ours before it announces the selection that replaced it, so a source
+    // still here with the very same formats is the one announced.
+    bool IsOwnOffer(const std::vector<std::string>& formats) const {
+        for (const auto& [source, content] : Sources) {
+            if (content->size() != formats.size())
+                continue;
+            if (std::equal(formats.begin(), formats.end(), content->begin(),
+                           [](const std::string& format, const auto& offered) {
+                               return format == offered.first;
+                           }))
+                return true;
+        }
+        return false;
     }
 
     // Sends what the calling thread asked for and lets the event thread go on with the rest.
@@ -296,6 +381,7 @@ struct TWaylandClipboard::RState {
 
     static void OnSelection(void* data, wl_proxy*, wl_proxy* offer) {
         auto* self = static_cast<RState*>(data);
+        bool queued = false;
         {
             std::lock_guard lock(self->Mutex);
             wl_proxy* previous = std::exchange(self->Selection, offer);
@@ -306,8 +392,27 @@ struct TWaylandClipboard::RState {
             }
             if (previous && previous != offer && previous != self->Primary)
                 Destroy(previous, ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
+            RChange change;
+            change.Serial = ++self->SelectionSerial;
+            change.TimeMs = MonotonicMs();
+            if (!offer) {
+                change.Cleared = true;
+                change.OwnClear = self->OwnClears > 0;
+                self->OwnClears = std::max(0, self->OwnClears - 1);
+            } else {
+                change.Own = self->IsOwnOffer(self->SelectionFormats);
+                change.Formats = self->SelectionFormats;
+            }
+            // The time of the change counts for a hand-over, not the time it is read.
+            if (self->SnapshotsActive) {
+                self->Changes.push_back(std::move(change));
+                queued = true;
+            }
         }
-        if (self->Context)
+        // With snapshots, the handlers hear of the change once its snapshot is taken.
+        if (queued)
+            self->WakeSnapshots();
+        else if (self->Context)
             self->Notify();
     }
 
@@ -449,8 +554,11 @@ struct TWaylandClipboard::RState {
     // --- the GUI thread ---
 
     // The bytes of one format of the selection; nothing when the selection does not offer it.
+    // With serial (the snapshot thread), the read is given up with ESnapshotAbandoned as soon
+    // as a newer selection than that one is announced.
     std::optional<std::string> Receive(std::string_view format,
-                                       std::chrono::milliseconds answerTimeout) {
+                                       std::chrono::milliseconds answerTimeout,
+                                       const std::uint64_t* serial = nullptr) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             throw WrenCore::Exception(u"Cannot read the clipboard: no pipe (" +
@@ -460,6 +568,8 @@ struct TWaylandClipboard::RState {
         {
             std::lock_guard lock(Mutex);
             CheckAlive();
+            if (serial && (*serial != SelectionSerial || Stop))
+                throw ESnapshotAbandoned{};
             if (!Selection || std::find(SelectionFormats.begin(), SelectionFormats.end(), format) ==
                                   SelectionFormats.end())
                 return std::nullopt;
@@ -473,15 +583,31 @@ struct TWaylandClipboard::RState {
         writeEnd.Reset();
         std::string bytes;
         char buffer[1 << 16];
+        // Each piece of the answer gets answerTimeout.
+        auto deadline = TClock::now() + answerTimeout;
         for (;;) {
-            pollfd wait{readEnd.Value, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, static_cast<int>(answerTimeout.count()));
+            pollfd wait[2]{{readEnd.Value, POLLIN, 0}, {SnapWake.Value, POLLIN, 0}};
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+            const int ready =
+                ::poll(wait, serial ? 2 : 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready == 0)
                 throw EClipboardException(u"the clipboard owner did not answer within " +
                                           WrenCore::U16(std::to_string(answerTimeout.count())) +
                                           u" ms");
+            if (serial && (wait[1].revents & POLLIN)) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t drained =
+                    ::read(SnapWake.Value, &count, sizeof count);
+                std::lock_guard lock(Mutex);
+                if (*serial != SelectionSerial || Stop)
+                    throw ESnapshotAbandoned{};
+            }
+            if (!(wait[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            deadline = TClock::now() + answerTimeout;
             const ssize_t got = ::read(readEnd.Value, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -494,9 +620,15 @@ struct TWaylandClipboard::RState {
         }
     }
 
-    void SetSelection(std::shared_ptr<const TContent> content) {
+    // With ifSerial, nothing happens unless that selection is still the announced one.
+    void SetSelection(std::shared_ptr<const TContent> content,
+                      std::optional<std::uint32_t> ifSerial = std::nullopt) {
         std::lock_guard lock(Mutex);
         CheckAlive();
+        if (ifSerial && (*ifSerial != static_cast<std::uint32_t>(SelectionSerial) || !Selection))
+            return;
+        if (!content && Selection)
+            ++OwnClears;
         wl_proxy* source = nullptr;
         if (content) {
             source = wl_proxy_marshal_flags(
@@ -514,6 +646,135 @@ struct TWaylandClipboard::RState {
         wl_proxy_marshal_flags(Device, ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr,
                                wl_proxy_get_version(Device), 0, source);
         Flush();
+    }
+
+    // --- the snapshot thread ---
+
+    void RunSnapshots() {
+        while (!Stop) {
+            std::optional<RChange> change;
+            bool newer = false;
+            {
+                std::lock_guard lock(Mutex);
+                if (!Changes.empty()) {
+                    change = std::move(Changes.front());
+                    Changes.pop_front();
+                    newer = !Changes.empty();
+                }
+            }
+            if (!change) {
+                WaitAndDrain(SnapWake.Value, std::chrono::minutes(1));
+                continue;
+            }
+            RClipboardSnapshot snapshot = TakeSnapshot(*change, newer);
+            {
+                // Nobody takes what would pile up once the last handler is gone.
+                std::lock_guard lock(Mutex);
+                if (!SnapshotsActive)
+                    continue;
+                Snapshots.Push(std::move(snapshot));
+            }
+            Notify();
+        }
+    }
+
+    RClipboardSnapshot TakeSnapshot(const RChange& Change, bool Newer) {
+        using TKind = RClipboardSnapshot::TKind;
+        RClipboardSnapshot snapshot;
+        if (Change.Cleared) {
+            // The owner went away and took its contents with it, unless this program emptied the
+            // clipboard: a copy of the same text after that is a new copy.
+            if (Change.OwnClear)
+                HandOver.Forget();
+            else
+                HandOver.OwnerGone(Change.TimeMs);
+            snapshot.Kind = TKind::NoText;
+        } else if (Change.Own) {
+            // Our own contents are read on the interface thread, from what it wrote.
+            HandOver.Forget();
+            snapshot.Kind = TKind::OwnContents;
+        } else if (Newer) {
+            HandOver.Forget();
+            snapshot.Kind = TKind::Missed;
+        } else {
+            snapshot = Read(Change);
+            if (snapshot.Kind != TKind::Text)
+                HandOver.Forget();
+            else if (HandOver.Taken(Change.TimeMs, snapshot.Text))
+                snapshot.Kind = TKind::HandOver;
+        }
+        snapshot.Owner = static_cast<std::uint32_t>(Change.Serial);
+        snapshot.Timestamp = Change.TimeMs;
+        return snapshot;
+    }
+
+    // The text of a selection by the retry schedule of the program's clipboard reads: 30 ms,
+    // doubled after every unanswered try, no new try after 5 s; a newer selection ends it.
+    RClipboardSnapshot Read(const RChange& Change) {
+        using TKind = RClipboardSnapshot::TKind;
+        const auto start = TClock::now();
+        std::chrono::milliseconds delay = FirstRetryDelay;
+        RClipboardSnapshot failed;
+        failed.Kind = TKind::Failed;
+        RClipboardSnapshot missed;
+        missed.Kind = TKind::Missed;
+        for (;;) {
+            RClipboardSnapshot snapshot;
+            try {
+                // Each try gives the owner as long to answer as the wait that would follow it.
+                ReadOnce(Change, delay, snapshot);
+                // An owner whose selection was replaced may close the pipe without sending
+                // anything, and that can come before the compositor's word of the newer
+                // selection: an empty text is taken once that word had time to come.
+                if (snapshot.Kind == TKind::Text && snapshot.Text.empty())
+                    WaitAndDrain(SnapWake.Value, FirstRetryDelay);
+                std::lock_guard lock(Mutex);
+                return Change.Serial == SelectionSerial ? snapshot : missed;
+            } catch (const ESnapshotAbandoned&) {
+                return missed;
+            } catch (const EClipboardException& error) {
+                failed.Reason = error.Message();
+            } catch (const WrenCore::Exception& error) {
+                // The compositor is gone: no try would be answered.
+                failed.Reason = error.Message();
+                return failed;
+            }
+            // The wait between tries ends early when a newer selection arrives.
+            if (WaitAndDrain(SnapWake.Value, delay)) {
+                std::lock_guard lock(Mutex);
+                if (Stop || Change.Serial != SelectionSerial)
+                    return missed;
+            }
+            delay *= 2;
+            if (TClock::now() - start > RetryPeriod)
+                return failed;
+        }
+    }
+
+    void ReadOnce(const RChange& Change, std::chrono::milliseconds Timeout,
+                  RClipboardSnapshot& Snapshot) {
+        Snapshot.Formats = Change.Formats;
+        if (!FormatsHoldText(Snapshot.Formats)) {
+            Snapshot.Kind = RClipboardSnapshot::TKind::NoText;
+            return;
+        }
+        for (const std::string& format : Snapshot.Formats)
+            if (IsValueMarkFormat(format))
+                if (auto data = Receive(format, Timeout, &Change.Serial))
+                    Snapshot.MarkData[format] = std::move(*data);
+        for (const char* format : TextFormatsByPreference) {
+            if (std::find(Snapshot.Formats.begin(), Snapshot.Formats.end(), format) ==
+                Snapshot.Formats.end())
+                continue;
+            auto bytes = Receive(format, Timeout, &Change.Serial);
+            if (!bytes)
+                throw EClipboardException(u"the clipboard changed while it was read");
+            Snapshot.Text = ToProgramText(DecodeClipboardText(format, *bytes));
+            Snapshot.Kind = RClipboardSnapshot::TKind::Text;
+            return;
+        }
+        // Text only in a form this program does not decode.
+        Snapshot.Kind = RClipboardSnapshot::TKind::NoText;
     }
 };
 
@@ -553,7 +814,8 @@ std::unique_ptr<TWaylandClipboard::RState> Setup(wl_display* display) {
     if (wl_display_roundtrip(display) < 0 || state->Lost)
         return nullptr;
     state->Wake = RFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (state->Wake.Value < 0)
+    state->SnapWake = RFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (state->Wake.Value < 0 || state->SnapWake.Value < 0)
         return nullptr;
     return state;
 }
@@ -582,6 +844,7 @@ TWaylandClipboard::TWaylandClipboard(std::unique_ptr<RState> state) : F(std::mov
                 u"TWaylandClipboard needs an application object for its notifications");
     F->Context = std::make_unique<QObject>();
     F->Thread = std::thread([state = F.get()] { state->Run(); });
+    F->SnapThread = std::thread([state = F.get()] { state->RunSnapshots(); });
 }
 
 TWaylandClipboard::~TWaylandClipboard() = default;
@@ -639,11 +902,52 @@ void TWaylandClipboard::Empty() {
 }
 
 TChangeHandlerId TWaylandClipboard::AddChangeHandler(std::function<void()> handler) {
-    return F->Handlers.Add(std::move(handler));
+    const TChangeHandlerId id = F->Handlers.Add(std::move(handler));
+    std::lock_guard lock(F->Mutex);
+    F->SnapshotsActive = true;
+    return id;
 }
 
 void TWaylandClipboard::RemoveChangeHandler(TChangeHandlerId id) {
     F->Handlers.Remove(id);
+    if (F->Handlers.Count() > 0)
+        return;
+    // Nobody takes what would pile up meanwhile.
+    std::lock_guard lock(F->Mutex);
+    F->SnapshotsActive = false;
+    F->Changes.clear();
+    F->Snapshots.Clear();
+}
+
+bool TWaylandClipboard::TakesSnapshots() const {
+    // Without a compositor every read fails alike; reading now says why.
+    std::lock_guard lock(F->Mutex);
+    return !F->Lost;
+}
+
+std::vector<RClipboardSnapshot> TWaylandClipboard::TakeSnapshots() {
+    std::vector<RClipboardSnapshot> snapshots = F->Snapshots.TakeAll();
+    std::lock_guard lock(F->Mutex);
+    for (RClipboardSnapshot& snapshot : snapshots) {
+        if (snapshot.Kind != RClipboardSnapshot::TKind::OwnContents)
+            continue;
+        // Our source answers from what it holds; once another program took over, that is gone.
+        const bool held =
+            F->Selection && snapshot.Owner == static_cast<std::uint32_t>(F->SelectionSerial);
+        snapshot.Kind =
+            held ? RClipboardSnapshot::TKind::ReadNow : RClipboardSnapshot::TKind::Missed;
+    }
+    return snapshots;
+}
+
+void TWaylandClipboard::EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) {
+    if (Snapshot.Owner == 0) {
+        Empty();
+        return;
+    }
+    // Data-control has no emptying on condition: the check and the request are as close as the
+    // connection allows.
+    F->SetSelection(nullptr, Snapshot.Owner);
 }
 
 } // namespace WrenPlatform

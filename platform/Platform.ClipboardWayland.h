@@ -18,6 +18,13 @@
 // emptying included; they arrive through the event loop, never inside WriteText or Empty. The
 // selection present when the clipboard is made gives none.
 //
+// Snapshots: while change handlers are registered, a thread of its own reads each selection
+// another program announces at once, by the program's retry schedule, and gives up when a newer
+// one arrives; the notification follows the snapshot. This program's own contents are not read
+// there (the interface thread reads them, from what it wrote). A selection emptied because its
+// owner went away, followed within a second (monotonic clock) by an offer of the same text, is a
+// clipboard manager's hand-over. A snapshot's Owner is the selection's number.
+//
 // Text goes out with LF line breaks under the usual text formats (text/plain;charset=utf-8,
 // text/plain, UTF8_STRING and TEXT as UTF-8, STRING as Latin-1) and is read in the same order
 // of preference and with the same decoding as on X11.
@@ -59,6 +66,9 @@ public:
     void Empty() override;
     TChangeHandlerId AddChangeHandler(std::function<void()> handler) override;
     void RemoveChangeHandler(TChangeHandlerId id) override;
+    bool TakesSnapshots() const override;
+    std::vector<RClipboardSnapshot> TakeSnapshots() override;
+    void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) override;
 
     // Offers the formats with their bytes as the clipboard's content (a password manager's copy
     // with its marks, for example). Throws like WriteText.

@@ -2,6 +2,7 @@
 // the program on sway natively (no XWayland).
 #include "support_Sway.h"
 
+#include <csignal>
 #include <thread>
 
 using namespace E2E;
@@ -88,6 +89,49 @@ TEST_F(WaylandCapture, F9TogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets
     backup += "\r\ncopied when on again";
     ExpectFileBecomes(file, pad, "capture when on again");
     ExpectFileBecomes(BackupFile(), backup, "backup when on again");
+
+    QuitProgram(TQuit::FileExit);
+    EXPECT_EQ(ReadFile(file), pad);
+    EXPECT_EQ(ReadFile(BackupFile()), backup);
+}
+
+TEST_F(WaylandCapture, TheSameTextOfferedAtOnceWhenItsOwnerWentIsNotCapturedAgain) {
+    std::string pad = "[Main category]\r\n";
+    WriteIni("[MainForm]\r\nchkBackup=1\r\n");
+    const std::string file = CategoryFile("Main category");
+    StartProgram([&] { return ReadFile(file) == pad; });
+    // Lines with a break are never duplicates of a pad line: a second capture would show.
+    const std::string text = "two lines\nof one copy";
+    std::string backup;
+
+    const std::string source = Scratch + "/owner.txt";
+    WriteFile(source, text);
+    TChild& owner = Background({"sh", "-c", "exec wl-copy --foreground < \"$0\"", source});
+    MarkAction();
+    pad += WithCrLf(text) + "\r\n";
+    backup += "\r\n" + WithCrLf(text);
+    ExpectFileBecomes(file, pad, "the copy of the program that will go away");
+
+    // The owner goes away (the compositor empties the clipboard) and a persisting tool offers
+    // the same text at once.
+    owner.Signal(SIGKILL);
+    ASSERT_TRUE(owner.Wait(10s).has_value());
+    Copy(text);
+    // Its offer is read before the next copy replaces it: a copy replaced unread would prove
+    // nothing.
+    std::this_thread::sleep_for(1s);
+    Copy("after the hand-over");
+    pad += "after the hand-over\r\n";
+    backup += "\r\nafter the hand-over";
+    ExpectFileBecomes(file, pad, "the copy after the hand-over, and no second capture");
+    ExpectFileBecomes(BackupFile(), backup, "the backup without the hand-over");
+
+    // The same text copied again while the earlier owner is still there is a copy.
+    Copy(text);
+    Copy(text);
+    pad += WithCrLf(text) + "\r\n" + WithCrLf(text) + "\r\n";
+    backup += "\r\n" + WithCrLf(text) + "\r\n" + WithCrLf(text);
+    ExpectFileBecomes(file, pad, "the same text copied again, twice");
 
     QuitProgram(TQuit::FileExit);
     EXPECT_EQ(ReadFile(file), pad);

@@ -5,6 +5,7 @@
 #include <wayland-server.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <map>
@@ -232,6 +233,12 @@ TFakeCompositor::TFakeCompositor() : F(std::make_unique<RState>()) {
     wl_global_create(F->Display, &ext_data_control_manager_v1_interface, 1, nullptr,
                      RState::BindManager);
     F->Thread = std::thread([state = F.get()] {
+        // The programs it plays meet readers that give up (closing their end) as real programs
+        // do: the write fails, the program goes on.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         while (!state->Stop) {
             wl_display_flush_clients(state->Display);
             wl_event_loop_dispatch(state->Loop, -1);
