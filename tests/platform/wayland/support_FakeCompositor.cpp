@@ -4,6 +4,8 @@
 
 #include <wayland-server.h>
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -349,6 +351,18 @@ int TFakeCompositor::CancelledSources() {
     int cancelled = 0;
     Run([&] { cancelled = F->Cancelled; });
     return cancelled;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
 }
 
 } // namespace WaylandTest

@@ -54,4 +54,8 @@ private:
     std::unique_ptr<RState> F;
 };
 
+// Runs the client's event loop (where clipboard notifications arrive) until done() or 20 s;
+// returns done().
+bool WaitUntil(const std::function<bool()>& done);
+
 } // namespace WaylandTest

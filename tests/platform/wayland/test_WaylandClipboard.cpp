@@ -21,18 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the event loop until done() or 20 s; returns done().
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 class WaylandClipboard : public testing::Test {
 protected:
     void Connect() {

@@ -20,18 +20,6 @@ using TKind = RClipboardSnapshot::TKind;
 
 namespace {
 
-// Runs the event loop until done() or 20 s; returns done().
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 class WaylandSnapshots : public testing::Test {
 protected:
     void SetUp() override {
@@ -198,8 +186,9 @@ TEST_P(WaylandHandOver, IsToldFromANewCopy) {
         std::this_thread::sleep_for(1100ms);
         break;
     }
-    if (test.Between != RHandOverCase::NothingBetween)
+    if (test.Between != RHandOverCase::NothingBetween) {
         ASSERT_EQ(Snapshot().Kind, TKind::NoText);
+    }
     // A clipboard manager offers what it kept, with the formats it chose.
     Compositor.Copy({{"text/plain;charset=utf-8", test.NextText}, {"TEXT", test.NextText}});
     const RClipboardSnapshot next = Snapshot();
