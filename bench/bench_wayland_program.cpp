@@ -14,6 +14,7 @@
 #include "FileTailWatch.h"
 #include "PadLines.h"
 #include "ProgramSandbox.h"
+#include "ProgramUnderTest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,13 +38,7 @@ constexpr milliseconds kCopyPause{100};
 constexpr milliseconds kTimeout{60000};
 
 std::string WaylandDisplay() {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    return display ? display : "";
-}
-
-std::string ProgramPath() {
-    const char* program = std::getenv("SNIPCASE_PROGRAM");
-    return program && *program ? program : SNIPCASE_PROGRAM_DEFAULT;
+    return DisplayNamedBy("WAYLAND_DISPLAY");
 }
 
 // The sandbox's environment on the compositor instead of an X server, Qt's platform left to

@@ -16,6 +16,7 @@
 #include "FileTailWatch.h"
 #include "PadLines.h"
 #include "ProgramSandbox.h"
+#include "ProgramUnderTest.h"
 #include "WindowMapWatch.h"
 
 #include <benchmark/benchmark.h>
@@ -39,16 +40,6 @@ using std::chrono::milliseconds;
 
 constexpr int kBurstCopies = 1000;
 constexpr milliseconds kTimeout{60000};
-
-std::string Display() {
-    const char* display = std::getenv("DISPLAY");
-    return display ? display : "";
-}
-
-std::string ProgramPath() {
-    const char* program = std::getenv("SNIPCASE_PROGRAM");
-    return program && *program ? program : SNIPCASE_PROGRAM_DEFAULT;
-}
 
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -35,6 +35,7 @@
 #include "FileTailWatch.h"
 #include "PadLines.h"
 #include "ProgramSandbox.h"
+#include "ProgramUnderTest.h"
 #include "WindowMapWatch.h"
 
 #include <benchmark/benchmark.h>
@@ -64,16 +65,6 @@ constexpr milliseconds kCopyPause{100};
 constexpr milliseconds kStartTimeout{60000};
 constexpr milliseconds kCaptureTimeout{60000};
 constexpr milliseconds kCloseTimeout{60000};
-
-std::string Display() {
-    const char* display = std::getenv("DISPLAY");
-    return display ? display : "";
-}
-
-std::string ProgramPath() {
-    const char* program = std::getenv("SNIPCASE_PROGRAM");
-    return program && *program ? program : SNIPCASE_PROGRAM_DEFAULT;
-}
 
 std::string Tail(const std::filesystem::path& file, size_t bytes) {
     std::ifstream in(file, std::ios::binary);
