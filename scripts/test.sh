@@ -10,6 +10,13 @@ jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
 
+# A compiler cache, when there is one, makes a second run take minutes instead of half an hour.
+# Paths are hashed relative to the checkout, so another clone of the same tree hits the same entries.
+if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
