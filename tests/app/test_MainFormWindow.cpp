@@ -20,6 +20,7 @@
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,9 +307,15 @@ TEST_F(MainFormWindowTest, TheWindowKeepsTheDesktopsFontAndCutsNoCaption) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->font().family(), QApplication::font().family());
     EXPECT_EQ(Form->font().pointSize(), QApplication::font().pointSize());
-    EXPECT_TRUE(QFontInfo(Form->mmoClipboard->font()).fixedPitch())
-        << "the pad falls back to a fixed-width font: "
-        << QFontInfo(Form->mmoClipboard->font()).family().toStdString();
+    // Columns of copied text line up when every character of a line takes the same width. The
+    // font's own fixed-pitch flag is not asked: fontconfig leaves it off for monospaced families
+    // that also hold a few double-width symbols (Noto Sans Mono).
+    const QFontMetricsF padMetrics(Form->mmoClipboard->font());
+    for (const QChar c : QStringLiteral("iWm0 .|_"))
+        EXPECT_EQ(padMetrics.horizontalAdvance(c), padMetrics.horizontalAdvance(QLatin1Char('x')))
+            << "the pad falls back to a fixed-width font, not "
+            << QFontInfo(Form->mmoClipboard->font()).family().toStdString() << " ('"
+            << QString(c).toStdString() << "')";
 
     const auto expectCaptionsFit = [&](const char* when) {
         QPushButton* above = nullptr;
