@@ -423,8 +423,10 @@ std::optional<std::int32_t> TAppData::ResurrectInstance(const std::u16string& Co
 void TAppData::MakeSingleInstanceServer(QWidget* Form) {
     QPointer<QWidget> receiver = Form;
     FSingleInstance = std::make_unique<TSingleInstanceServer>([receiver](RCopyDataMessage& Msg) {
-        if (!receiver)
+        if (!receiver) {
+            Msg.Result = CopyDataClosing;
             return;
+        }
         TCopyDataEvent event(Msg);
         QCoreApplication::sendEvent(receiver, &event);
     });

@@ -59,6 +59,8 @@ public:
     static constexpr const char16_t* CopyDataName = u"QuillstoneCopyDataID";
     // The reply of an instance that took the data of another one.
     static constexpr std::int32_t CopyDataAccepted = 2006;
+    // The reply of an instance that is ending: the sender waits for it to end and starts afresh.
+    static constexpr std::int32_t CopyDataClosing = 2007;
     // The late-initialization message posted to the main form.
     static constexpr int WM_POSTINITIALIZE = TWrenForm::WM_POSTINITIALIZE;
 
@@ -193,6 +195,8 @@ public:
     bool SetSingleInstanceName(QWidget* Form);
     // The same with the socket that the program entry claimed before this object existed.
     bool SetSingleInstanceName(QWidget* Form, TInstanceClaim& Claim);
+    // The server made by SetSingleInstanceName; null before.
+    TSingleInstanceServer* SingleInstanceServer() const { return FSingleInstance.get(); }
     // FirstInstance := empty. False for a foreign tag, with nothing else done. With our tag:
     // non-empty data gives FirstInstance (byte count / 2 characters), the reply 2006 and true;
     // empty data gives false. The window is left alone: what to do is the receiver's to decide

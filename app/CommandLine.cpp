@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace Snipcase {
 
 namespace {
 
-// Qt's options that take a value (as the next argument, or after "=").
-constexpr std::array<std::string_view, 15> QtValueOptions = {"platform",
+// Qt's options that take a value: those of the application (QGuiApplication, QApplication) and
+// of its X11 platform. Qt reads each as "-name" followed by the value as the next argument.
+constexpr std::array<std::string_view, 16> QtValueOptions = {"platform",
                                                              "platformpluginpath",
                                                              "platformtheme",
                                                              "plugin",
@@ -24,11 +26,14 @@ constexpr std::array<std::string_view, 15> QtValueOptions = {"platform",
                                                              "session",
                                                              "display",
                                                              "name",
+                                                             "visual",
                                                              "style",
                                                              "stylesheet"};
 // Qt's options that stand alone.
 constexpr std::array<std::string_view, 6> QtFlagOptions = {"reverse", "widgetcount", "nograb",
                                                            "dograb",  "sync",        "testability"};
+// Qt reads this one only with its value after "=".
+constexpr std::string_view QtDebuggerOption = "qmljsdebugger";
 
 template <std::size_t N>
 bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -74,26 +79,39 @@ RCommandLine ParseCommandLine(int Argc, const char* const* Argv) {
         }
         if (argument.size() < 2 || argument[0] != '-')
             return invalid("unexpected argument '" + std::string(argument) + "'");
-        // Qt takes its options with one dash or two.
+        // Qt's options, with one dash or two and the value after "=" or as the next argument,
+        // are handed on in the one form Qt reads.
         std::string_view name = argument.substr(argument[1] == '-' ? 2 : 1);
         const std::size_t equals = name.find('=');
-        const bool hasValue = equals != std::string_view::npos;
-        if (hasValue)
+        std::optional<std::string> value;
+        if (equals != std::string_view::npos) {
+            value = std::string(name.substr(equals + 1));
             name = name.substr(0, equals);
-        if (name == "qmljsdebugger" && hasValue) {
-            result.QtArguments.emplace_back(argument);
-        } else if (OneOf(QtFlagOptions, name) && !hasValue) {
-            result.QtArguments.emplace_back(argument);
-        } else if (OneOf(QtValueOptions, name)) {
-            result.QtArguments.emplace_back(argument);
-            if (!hasValue) {
-                if (i + 1 >= Argc)
-                    return invalid("option '" + std::string(argument) + "' needs a value");
-                result.QtArguments.emplace_back(Argv[++i]);
-            }
-        } else {
-            return invalid("unknown option '" + std::string(argument) + "'");
         }
+        const bool flag = OneOf(QtFlagOptions, name);
+        if (!flag && !OneOf(QtValueOptions, name) && name != QtDebuggerOption)
+            return invalid("unknown option '" + std::string(argument) + "'");
+        if (flag) {
+            if (value)
+                return invalid("option '" + std::string(argument) + "' takes no value");
+            result.QtArguments.push_back("-" + std::string(name));
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= Argc)
+                return invalid("option '" + std::string(argument) + "' needs a value");
+            value = Argv[++i];
+        }
+        if (value->empty())
+            return invalid("option '" + std::string(argument) + "' needs a value");
+        if (name == QtDebuggerOption) {
+            result.QtArguments.push_back("-" + std::string(name) + "=" + *value);
+            continue;
+        }
+        result.QtArguments.push_back("-" + std::string(name));
+        result.QtArguments.push_back(*value);
+        if (name == "display")
+            result.Display = *value;
     }
     if (show && result.Toggle)
         return invalid("--show and --toggle cannot be used together");
@@ -111,8 +129,8 @@ std::string HelpText() {
            "A clipboard monitor: while monitoring is on, every text copied by any program is\n"
            "added as a line to the pad of the selected category and saved to its file.\n"
            "\n"
-           "One Snipcase runs per user session: starting it again hands the options to the\n"
-           "running one.\n"
+           "One Snipcase runs per settings folder: starting it again hands the options to\n"
+           "the running one.\n"
            "\n"
            "  --show        bring the window back (what a start without options does)\n"
            "  --toggle      switch monitoring on or off without showing the window; when\n"
@@ -122,7 +140,8 @@ std::string HelpText() {
            "  -h, --help    show this help and exit\n"
            "  -v, --version show the version and exit\n"
            "\n"
-           "Qt's own options (-platform, -session, -display, -style ...) are passed to Qt.\n"
+           "Qt's own options (-platform, -display, -session, -style, -visual ...) are passed\n"
+           "to Qt, with one dash or two and the value after '=' or as the next argument.\n"
            "\n"
            "Exit status: 0 when all went well, 1 when the program could not start, 2 for a\n"
            "command line it does not understand.\n";

@@ -2,8 +2,10 @@
 // settings file and no application object are needed to answer --help or --version or to refuse
 // an unknown option.
 //
-// Qt's own options (-platform, -session, -display, -style ... with one dash or two) are left for
-// Qt: they are kept, with their values, in the arguments the Qt application is made with.
+// Qt's own options (-platform, -session, -display, -style, -visual ...: the application's and
+// those of its X11 platform) are left for Qt. They are accepted with one dash or two and with the
+// value after "=" or as the next argument, and kept in the arguments the Qt application is made
+// with in the form Qt reads: "-display", ":1".
 #pragma once
 
 #include <string>
@@ -36,6 +38,9 @@ struct RCommandLine {
     std::u16string InstanceCommand;
     // For Invalid: the message, naming the option, with the hint to --help.
     std::string Error;
+    // The X display the command line names (-display); empty when it names none. The program's
+    // own X connections, not only Qt's, must go there.
+    std::string Display;
     // The program name and Qt's options, in their order: the arguments for the Qt application.
     std::vector<std::string> QtArguments;
 };

@@ -150,13 +150,18 @@ void TMainForm::ConnectHandlers() {
         Guarded([&] { ApplicationEventsHint(hint); });
     };
     TrayIcon->OnClick = [this](QObject* sender) { Guarded([&] { TrayIconClick(sender); }); };
-    // Logging out saves as closing does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    // The session manager asks at checkpoints as well as at logout, and a logout can still be
+    // cancelled: the request saves, and the program goes on as it was.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { Guarded([this] { SaveForSessionCheckpoint(); }); });
+    // The application ending without a close of the window (the session manager's "die", say)
+    // releases it now, while the event loop's objects are all there.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         Guarded([this] {
-            // Nobody will answer a second close: a pad that cannot be saved is kept at once.
+            if (Released())
+                return;
             FSessionEnding = true;
-            if (!Released())
-                CloseQuery();
+            CloseQuery();
         });
     });
 }
@@ -253,6 +258,44 @@ void TMainForm::FormPreRelease() {
     }
     INISaved = true;
     TWrenForm::FormPreRelease();
+}
+
+void TMainForm::SaveForSessionCheckpoint() {
+    if (Released())
+        return;
+    // The session may end right after this without anyone to answer a box: a pad that cannot
+    // be saved goes to a recovery file at once, and every failure goes to the log.
+    FSessionEnding = true;
+    const auto logFailure = [](std::u16string_view what) {
+        if (WrenCore::AppDataCore)
+            WrenCore::AppDataCore->LogError(std::u16string(what) +
+                                            WrenVcl::ExceptionMessage(std::current_exception()));
+    };
+    try {
+        actSaveExecute(this);
+    } catch (...) {
+        try {
+            KeepPadInRecoveryFile(std::current_exception());
+        } catch (...) {
+            logFailure(u"The pad could not be kept: ");
+        }
+    }
+    try {
+        SaveSeparatorFile();
+    } catch (...) {
+        logFailure(u"The separator could not be saved: ");
+    }
+    try {
+        if (AutoState() == WrenVcl::asPosOnly || AutoState() == WrenVcl::asFull)
+            SaveForm();
+        if (WrenCore::AppDataCore)
+            WrenCore::AppDataCore->SaveSettings();
+    } catch (...) {
+        logFailure(u"The settings could not be saved: ");
+    }
+    // A logout that is cancelled leaves the window as it was: the exit save that comes later
+    // still gets its second chance.
+    FSessionEnding = false;
 }
 
 void TMainForm::CloseForSessionEnd() {

@@ -124,6 +124,10 @@ public:
     void FormPostInitialize() override;
     void FormPreRelease() override;
     void UpdateMainCaption();
+    // What the session manager's request for the program's data does, at a checkpoint as at
+    // logout: the pad, the separator and the settings are saved, and nothing else changes
+    // (monitoring, the listener and the hot key stay; the exit save still runs at the end).
+    void SaveForSessionCheckpoint();
     // Closes the window as logging out or a termination signal does: a pad that cannot be saved
     // goes to a recovery file at once, since nobody is there to close the window a second time.
     void CloseForSessionEnd();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QTimer>
 
 namespace Snipcase {
 
@@ -20,17 +21,47 @@ public:
     explicit TInstanceCommandFilter(TMainForm* Form) : QObject(Form), FForm(Form) {}
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Watched != FForm || Event->type() != WrenVcl::TCopyDataEvent::CopyDataEventType)
+        if (Watched != FForm)
+            return false;
+        if (Event->type() == QEvent::Close) {
+            StopAnsweringWhileClosing();
+            return false;
+        }
+        if (Event->type() != WrenVcl::TCopyDataEvent::CopyDataEventType)
             return false;
         Guarded([&] { Receive(static_cast<WrenVcl::TCopyDataEvent*>(Event)->Message); });
         return true;
     }
 
 private:
+    // The exit save may take a while, and once it is done the program ends: a start made
+    // meanwhile must find nobody listening (and wait for this process to end) rather than hand
+    // its command to a window that is going. A close that did not end the window (the save
+    // failed, and the window stays for a second try) listens again.
+    void StopAnsweringWhileClosing() {
+        WrenVcl::TAppData* app = WrenVcl::AppData;
+        WrenVcl::TSingleInstanceServer* server = app ? app->SingleInstanceServer() : nullptr;
+        if (!server || !server->IsListening())
+            return;
+        server->Suspend();
+        QTimer::singleShot(0, this, [this] {
+            WrenVcl::TAppData* current = WrenVcl::AppData;
+            if (!current || !current->SingleInstanceServer() || FForm->Released())
+                return;
+            if (!current->SingleInstanceServer()->Resume())
+                current->LogWarn(u"Cannot listen for other starts of the program any more: they "
+                                 u"will find it running but get no answer.");
+        });
+    }
+
     void Receive(WrenVcl::RCopyDataMessage& Message) {
         WrenVcl::TAppData* app = WrenVcl::AppData;
         if (!app || Message.DataTag != app->CopyDataID)
             return;
+        if (FForm->Released()) {
+            Message.Result = WrenVcl::TAppData::CopyDataClosing;
+            return;
+        }
         std::u16string command;
         app->ExtractData(Message, command);
         if (command.empty())
@@ -53,9 +84,8 @@ bool AnswerOtherStarts(TMainForm* Form, WrenVcl::TInstanceClaim& Claim) {
     Form->installEventFilter(new TInstanceCommandFilter(Form));
     if (WrenVcl::AppData->SetSingleInstanceName(Form, Claim))
         return true;
-    WrenVcl::AppData->LogWarn(
-        u"Cannot listen for other starts of the program: starting it again will run a second "
-        u"monitor.");
+    WrenVcl::AppData->LogWarn(u"Cannot listen for other starts of the program: they will find "
+                              u"it running but get no answer.");
     return false;
 }
 

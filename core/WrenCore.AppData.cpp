@@ -140,6 +140,11 @@ std::u16string TAppDataCore::AppDataFolder(bool ForceDir) {
     return folder;
 }
 
+std::u16string TAppDataCore::AppDataFolderFor(const std::u16string& aAppName) {
+    return FileExists(AppFolder() + u"portable.marker") ? AppFolder()
+                                                        : JoinFolder(UserConfigFolder(), aAppName);
+}
+
 std::u16string TAppDataCore::AppDataFolderAllUsers(bool ForceDir) {
     const std::u16string name = CheckedAppNameForFiles();
     const std::u16string folder = JoinFolder(SystemConfigFolder(), name);

@@ -103,6 +103,9 @@ public:
     static std::u16string AppSysDir();
     // The per-user data folder (AppFolder in portable mode), created when ForceDir is true.
     static std::u16string AppDataFolder(bool ForceDir);
+    // The folder AppDataFolder will give for a program of that name, found before any core object
+    // exists (nothing is created): the program entry claims it before reading any file.
+    static std::u16string AppDataFolderFor(const std::u16string& aAppName);
     // The all-users data folder, created when ForceDir is true; portable mode does not affect it.
     static std::u16string AppDataFolderAllUsers(bool ForceDir);
     // The application's INI file: AppDataFolder(false) + AppName + ".ini".

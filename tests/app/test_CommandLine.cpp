@@ -42,14 +42,57 @@ TEST(CommandLine, OurOptionsAndWhatARunningInstanceIsAsked) {
     EXPECT_EQ(Parse({"-v"}).Action, RCommandLine::Version);
 }
 
-TEST(CommandLine, QtOptionsArePassedOnWithTheirValues) {
-    const RCommandLine line = Parse({"-platform", "offscreen", "--toggle", "--session", "abc",
-                                     "-style=Fusion", "-reverse", "--display", ":3"});
-    EXPECT_EQ(line.Action, RCommandLine::Start);
+// Qt reads its options only as "-name" with the value as the next argument: every form Qt
+// documents (one dash or two, the value after "=" or next) reaches it in that form.
+TEST(CommandLine, QtOptionsReachQtInTheFormItReads) {
+    struct RCase {
+        std::vector<const char*> Arguments;
+        std::vector<std::string> ForQt;
+        std::string Display;
+    };
+    const std::vector<RCase> cases = {
+        {{"--display=:1"}, {"-display", ":1"}, ":1"},
+        {{"-display=:1"}, {"-display", ":1"}, ":1"},
+        {{"--display", ":1"}, {"-display", ":1"}, ":1"},
+        {{"-display", "host:0.1"}, {"-display", "host:0.1"}, "host:0.1"},
+        {{"--platform=offscreen"}, {"-platform", "offscreen"}, ""},
+        {{"-platform", "xcb", "--platformtheme=gtk3"},
+         {"-platform", "xcb", "-platformtheme", "gtk3"},
+         ""},
+        {{"-visual", "0x21"}, {"-visual", "0x21"}, ""},
+        {{"--visual=0x21", "--name", "clips"}, {"-visual", "0x21", "-name", "clips"}, ""},
+        {{"--session=abc", "-style=Fusion", "--stylesheet", "a.qss"},
+         {"-session", "abc", "-style", "Fusion", "-stylesheet", "a.qss"},
+         ""},
+        {{"--qwindowgeometry=640x480+10+10", "-geometry", "1x1", "--qwindowtitle", "T"},
+         {"-qwindowgeometry", "640x480+10+10", "-geometry", "1x1", "-qwindowtitle", "T"},
+         ""},
+        {{"--title=T", "-icon", "i.png", "--qwindowicon=j.png", "-plugin", "evdevtouch"},
+         {"-title", "T", "-icon", "i.png", "-qwindowicon", "j.png", "-plugin", "evdevtouch"},
+         ""},
+        {{"--platformpluginpath=/p", "--reverse", "-nograb", "--dograb", "--widgetcount"},
+         {"-platformpluginpath", "/p", "-reverse", "-nograb", "-dograb", "-widgetcount"},
+         ""},
+        {{"--sync", "-testability"}, {"-sync", "-testability"}, ""},
+        {{"--qmljsdebugger", "port:1234"}, {"-qmljsdebugger=port:1234"}, ""},
+        {{"-qmljsdebugger=port:1234"}, {"-qmljsdebugger=port:1234"}, ""},
+        // A value that looks like an option is still the value.
+        {{"--title", "--toggle"}, {"-title", "--toggle"}, ""},
+    };
+    for (const RCase& item : cases) {
+        const RCommandLine line = Parse(item.Arguments);
+        ASSERT_EQ(line.Action, RCommandLine::Start) << item.Arguments[0] << ": " << line.Error;
+        std::vector<std::string> expected{"/usr/bin/snipcase"};
+        expected.insert(expected.end(), item.ForQt.begin(), item.ForQt.end());
+        EXPECT_EQ(line.QtArguments, expected) << item.Arguments[0];
+        EXPECT_EQ(line.Display, item.Display) << item.Arguments[0];
+        EXPECT_FALSE(line.Toggle) << item.Arguments[0];
+    }
+    // Ours and Qt's mixed, in their order.
+    const RCommandLine line = Parse({"-platform", "offscreen", "--toggle", "--display", ":3"});
     EXPECT_TRUE(line.Toggle);
-    EXPECT_EQ(line.QtArguments,
-              (std::vector<std::string>{"/usr/bin/snipcase", "-platform", "offscreen", "--session",
-                                        "abc", "-style=Fusion", "-reverse", "--display", ":3"}));
+    EXPECT_EQ(line.QtArguments, (std::vector<std::string>{"/usr/bin/snipcase", "-platform",
+                                                          "offscreen", "-display", ":3"}));
 }
 
 TEST(CommandLine, WhatItDoesNotUnderstandIsAClearUsageError) {
@@ -61,7 +104,11 @@ TEST(CommandLine, WhatItDoesNotUnderstandIsAClearUsageError) {
         {{"--frobnicate"}, "snipcase: unknown option '--frobnicate'\n"},
         {{"-x"}, "snipcase: unknown option '-x'\n"},
         {{"--toggle=yes"}, "snipcase: unknown option '--toggle=yes'\n"},
-        {{"-reverse=1"}, "snipcase: unknown option '-reverse=1'\n"},
+        {{"-reverse=1"}, "snipcase: option '-reverse=1' takes no value\n"},
+        {{"--display="}, "snipcase: option '--display=' needs a value\n"},
+        {{"--visual"}, "snipcase: option '--visual' needs a value\n"},
+        {{"--visualx=1"}, "snipcase: unknown option '--visualx=1'\n"},
+        {{"---display=:1"}, "snipcase: unknown option '---display=:1'\n"},
         {{"notes.txt"}, "snipcase: unexpected argument 'notes.txt'\n"},
         {{"-"}, "snipcase: unexpected argument '-'\n"},
         {{"-platform"}, "snipcase: option '-platform' needs a value\n"},

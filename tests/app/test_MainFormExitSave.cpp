@@ -3,6 +3,7 @@
 // the next start name.
 #include "CoolTrayIcon.h"
 #include "WrenCore.Encoding.h"
+#include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "support_MainFormTest.h"
 
@@ -123,6 +124,54 @@ TEST_F(MainFormExitSaveTest, WithNoCategoryThePadIsKeptUnderANameThatSaysSo) {
     ASSERT_EQ(RecoveryFiles().size(), 1u);
     EXPECT_EQ(RecoveryFiles()[0].rfind("No category (unsaved ", 0), 0u) << RecoveryFiles()[0];
     EXPECT_EQ(ReadBytes(SettingsFolder() + RecoveryFiles()[0]), "x\r\n");
+}
+
+// The session manager asks for the program's data at checkpoints too, and a logout can be
+// cancelled: the program saves and goes on monitoring, and the exit save runs in full later.
+TEST_F(MainFormExitSaveTest, ASessionCheckpointSavesAndMonitoringGoesOn) {
+    Clipboard.CopyText(u"one");
+    StartForm();
+    ASSERT_TRUE(Form->Monitoring());
+    Form->mmoSeparator->SetText(u"--");
+    Form->chkTrim->setChecked(false);
+    Form->SaveForSessionCheckpoint();
+    EXPECT_EQ(ReadCategory("Main category.txt"), "one\r\n");
+    EXPECT_EQ(ReadBytes(SettingsFolder() + "Separator.data"), "--");
+    const std::string iniFile = WrenCore::Utf16ToUtf8(WrenCore::TAppDataCore::IniFile());
+    EXPECT_NE(ReadBytes(iniFile).find("chkTrim=0"), std::string::npos);
+    EXPECT_FALSE(Form->Released());
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_EQ(Clipboard.HandlerCount(), 1u);
+    EXPECT_EQ(HotKeys.Grabbed.size(), 1u);
+
+    // What comes after the checkpoint is captured, and the close saves it, settings included.
+    Form->mmoSeparator->SetText(u"");
+    Copy(u"two");
+    EXPECT_EQ(ReadCategory("Main category.txt"), "one\r\ntwo\r\n");
+    Form->mmoClipboard->SetText(u"one\r\ntwo\r\nedited");
+    Form->mmoSeparator->SetText(u"++");
+    Form->chkTrim->setChecked(true);
+    CloseForm();
+    EXPECT_EQ(ReadCategory("Main category.txt"), "one\r\ntwo\r\nedited");
+    EXPECT_EQ(ReadBytes(SettingsFolder() + "Separator.data"), "++");
+    EXPECT_NE(ReadBytes(iniFile).find("chkTrim=1"), std::string::npos);
+    EXPECT_TRUE(Frame.Errors.empty());
+}
+
+// A cancelled logout leaves no trace: a later exit save that fails still leaves the window open
+// for a second try instead of giving the pad up to a recovery file.
+TEST_F(MainFormExitSaveTest, AfterACheckpointAFailedExitSaveStillGetsItsSecondChance) {
+    StartWithUnsavablePad();
+    Form->SaveForSessionCheckpoint();
+    ASSERT_EQ(RecoveryFiles().size(), 1u) << "the checkpoint keeps what it cannot save";
+    EXPECT_TRUE(Form->Monitoring());
+    EXPECT_FALSE(Form->close());
+    ASSERT_FALSE(Form.isNull());
+    EXPECT_EQ(Frame.Errors.size(), 1u);
+    EXPECT_EQ(RecoveryFiles().size(), 1u);
+    std::filesystem::remove(CategoryPath("Main category.txt"));
+    CloseForm();
+    EXPECT_EQ(ReadCategory("Main category.txt"), "one\r\ntwo\r\nedited");
 }
 
 } // namespace

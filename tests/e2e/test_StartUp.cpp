@@ -3,6 +3,8 @@
 #include "support_Snipcase.h"
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 using namespace E2E;
@@ -20,6 +22,25 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return FileHolds(BackupFile(), Text); }))
             << Text << " never reached the backup; program's errors:\n"
             << ProgramErrors();
+    }
+    // The program's sockets in the runtime folder.
+    std::vector<std::string> Sockets() const {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Scratch + "/runtime", error))
+            if (entry.path().extension() == ".sock")
+                found.push_back(entry.path().filename().string());
+        return found;
+    }
+    // The test's environment with Name set to Value, or without Name when Value is empty.
+    TEnvironment With(const std::string& Name, const std::string& Value) const {
+        TEnvironment result;
+        for (const std::string& entry : Environment())
+            if (!entry.starts_with(Name + "="))
+                result.push_back(entry);
+        if (!Value.empty())
+            result.push_back(Name + "=" + Value);
+        return result;
     }
     // The environment of a desktop-less shell: no display of any kind.
     TEnvironment WithoutDisplay() const {
@@ -58,9 +79,7 @@ TEST_F(StartUp, AnInstanceKilledOutrightDoesNotBlockTheNextStart) {
     StartProgram([&] { return FileExists(CategoryFile("Main category")); });
     Program->Signal(SIGKILL);
     ASSERT_TRUE(Program->Wait(30s).has_value());
-    ASSERT_TRUE(
-        FileExists(Scratch + "/runtime/Wren Snipcase-" + std::to_string(getuid()) + ".sock"))
-        << "the killed instance left its socket behind";
+    ASSERT_EQ(Sockets().size(), 1u) << "the killed instance left its socket behind";
     Copy("after the crash");
     StartProgram([&] { return FileHolds(CategoryFile("Main category"), "after the crash"); });
     QuitProgram(TQuit::TermSignal);
@@ -173,6 +192,83 @@ TEST_F(StartUp, AStartThatCannotMakeItsWindowSaysWhyInADialog) {
     ASSERT_TRUE(code.has_value()) << ProgramErrors();
     EXPECT_EQ(*code, 1) << ProgramErrors();
     EXPECT_NE(ProgramErrors().find("snipcase: cannot start"), std::string::npos) << ProgramErrors();
+}
+
+// A first instance that is stopped (or too busy to take a connection) holds up no start: each
+// ends within its one second, says so in one line and runs no second monitor, also once the
+// first instance's listen queue is full.
+TEST_F(StartUp, StartsAgainstAStoppedInstanceEndWithoutHangingOrASecondMonitor) {
+    Copy("before the start");
+    StartProgram([&] { return FileHolds(CategoryFile("Main category"), "before the start"); });
+    Program->Signal(SIGSTOP);
+    std::vector<std::unique_ptr<TChild>> starts;
+    for (int i = 0; i < 20; ++i)
+        starts.push_back(std::make_unique<TChild>(
+            std::vector<std::string>{SNIPCASE_PROGRAM}, Environment(),
+            RRedirect{.Stderr = Scratch + "/stopped-start-" + std::to_string(i) + ".err"}));
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        const std::optional<int> code = starts[i]->Wait(60s);
+        ASSERT_TRUE(code.has_value()) << "start " << i << " hangs";
+        EXPECT_EQ(*code, 0) << i;
+        const std::string errors =
+            ReadFile(Scratch + "/stopped-start-" + std::to_string(i) + ".err");
+        EXPECT_EQ(errors, "snipcase: Snipcase is running but does not answer.\n") << i;
+    }
+    // Under the sanitizers on a busy machine a start takes its time, but not one second more for
+    // each start before it.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 40s);
+    EXPECT_EQ(Sockets().size(), 1u);
+
+    // Woken up, the first instance is the one monitor and ends cleanly; the starts that gave up
+    // are not replayed to it.
+    Program->Signal(SIGCONT);
+    Copy("after the wake-up");
+    ExpectFileBecomes(CategoryFile("Main category"), "before the start\r\nafter the wake-up\r\n",
+                      "one capture");
+    QuitProgram(TQuit::TermSignal);
+}
+
+// The claim is the settings folder's: a start from a shell with another runtime folder, or
+// none, finds the running instance and hands it its command instead of monitoring beside it.
+TEST_F(StartUp, AStartWithAnotherRuntimeFolderRunsNoSecondMonitor) {
+    Background({SNIPCASE_ICONIFY_AGENT}, "ready");
+    Copy("before the start");
+    StartProgram([&] { return FileHolds(CategoryFile("Main category"), "before the start"); });
+    const std::string otherRuntime = Scratch + "/other-runtime";
+    std::filesystem::create_directories(otherRuntime);
+    std::filesystem::permissions(otherRuntime, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    for (const std::string& runtime : {otherRuntime, std::string()}) {
+        Client({"xdotool", "windowminimize", MainWindow});
+        ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == "Iconic"; }));
+        const RProgramRun second = RunProgram({}, With("XDG_RUNTIME_DIR", runtime), 30s);
+        EXPECT_EQ(second.ExitCode, 0) << runtime << ": " << second.Errors;
+        EXPECT_TRUE(WaitUntil([&] { return WmState(MainWindow) == "Normal"; })) << runtime;
+    }
+    EXPECT_FALSE(FileExists(IniFile())) << "no second instance ran and saved its settings";
+    Copy("one monitor");
+    ExpectFileBecomes(CategoryFile("Main category"), "before the start\r\none monitor\r\n",
+                      "one capture");
+    QuitProgram(TQuit::FileExit);
+}
+
+// A display named on the command line, in the form a user types, is where the window goes and
+// where the clipboard is read: no DISPLAY is needed.
+TEST_F(StartUp, ADisplayGivenOnTheCommandLineIsWhereItCaptures) {
+    Copy("before the start");
+    ++ProgramRuns;
+    Program = std::make_unique<TChild>(
+        std::vector<std::string>{SNIPCASE_PROGRAM, "--display=" + Server->Display()},
+        With("DISPLAY", ""),
+        RRedirect{.Stderr = Scratch + "/program-errors-" + std::to_string(ProgramRuns) + ".txt"});
+    MainWindow = FindMainWindow();
+    ASSERT_FALSE(MainWindow.empty()) << ProgramErrors();
+    ExpectFileBecomes(CategoryFile("Main category"), "before the start\r\n", "start-up capture");
+    Copy("after the start");
+    ExpectFileBecomes(CategoryFile("Main category"), "before the start\r\nafter the start\r\n",
+                      "capture");
+    QuitProgram(TQuit::TermSignal);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "WrenCore.Encoding.h"
 #include "WrenVcl.Common.SingleInstance.h"
 
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <sys/stat.h>
@@ -49,52 +50,149 @@ TEST_F(AppObjectTest, ASecondInstanceHandsItsCommandLineToTheFirstAndForeignTags
     EXPECT_TRUE(App->StartMinim);
 }
 
-// The program entry claims the name before anything else of the program exists; a second start
-// finds the first, and a socket left behind by an instance that was killed blocks nobody.
-TEST_F(AppObjectTest, AStartClaimsTheNameOnceAndAStaleSocketBlocksNothing) {
+// The program entry claims the settings folder before anything else of the program exists; a
+// second start finds the first, and a socket left behind by an instance that was killed blocks
+// nobody.
+TEST_F(AppObjectTest, AStartClaimsTheFolderOnceAndAStaleSocketBlocksNothing) {
     using WrenVcl::TInstanceClaim;
-    const std::string socket = WrenVcl::SingleInstanceSocketPath(u"Wren Snipcase");
+    const std::string folder = Path("home/.config/Wren Snipcase/");
+    const std::string socket = WrenVcl::SingleInstanceSocketPath(u"Wren Snipcase", folder);
+    ASSERT_FALSE(socket.empty());
     {
-        TInstanceClaim first = TInstanceClaim::Claim(u"Wren Snipcase");
+        TInstanceClaim first = TInstanceClaim::Claim(u"Wren Snipcase", folder);
         ASSERT_EQ(first.State(), TInstanceClaim::Claimed);
         EXPECT_EQ(first.SocketPath(), socket);
         struct stat info {};
         ASSERT_EQ(lstat(socket.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
-        EXPECT_EQ(TInstanceClaim::Claim(u"Wren Snipcase").State(), TInstanceClaim::Running);
+        ASSERT_EQ(lstat((folder + "instance.lock").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        const TInstanceClaim second = TInstanceClaim::Claim(u"Wren Snipcase", folder);
+        EXPECT_EQ(second.State(), TInstanceClaim::Running);
+        EXPECT_EQ(second.SocketPath(), socket);
 
         // A start that comes before the first has an event loop: its message waits.
         auto early = std::async(std::launch::async,
-                                [] { return SendCopyData(u"Wren Snipcase", 5, "hi", 20000); });
+                                [&] { return WrenVcl::HandOverCopyData(socket, 5, "hi", 20000); });
         WrenVcl::TSingleInstanceServer server(
             [](WrenVcl::RCopyDataMessage& m) { m.Result = m.Data == "hi" ? 11 : 12; });
         ASSERT_TRUE(server.Listen(first));
         EXPECT_EQ(first.TakeDescriptor(), -1) << "the server owns the socket now";
         EXPECT_TRUE(WaitUntil(
             [&] { return early.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        EXPECT_EQ(early.get(), 11);
+        const WrenVcl::RHandOver answer = early.get();
+        EXPECT_EQ(answer.Outcome, WrenVcl::RHandOver::Answered);
+        EXPECT_EQ(answer.Reply, 11);
         server.Close();
         EXPECT_NE(lstat(socket.c_str(), &info), 0) << "closing removes the socket";
+        EXPECT_EQ(TInstanceClaim::Claim(u"Wren Snipcase", folder).State(), TInstanceClaim::Running)
+            << "the claim holds the folder until it goes";
     }
     {
         // The instance died without cleaning up: its socket file stays, nobody listens on it.
-        TInstanceClaim killed = TInstanceClaim::Claim(u"Wren Snipcase");
+        TInstanceClaim killed = TInstanceClaim::Claim(u"Wren Snipcase", folder);
         ASSERT_EQ(killed.State(), TInstanceClaim::Claimed);
         close(killed.TakeDescriptor());
+        killed = TInstanceClaim();
         struct stat info {};
         ASSERT_EQ(lstat(socket.c_str(), &info), 0);
-        EXPECT_FALSE(WrenVcl::SingleInstanceRunning(u"Wren Snipcase"));
-        TInstanceClaim next = TInstanceClaim::Claim(u"Wren Snipcase");
+        TInstanceClaim next = TInstanceClaim::Claim(u"Wren Snipcase", folder);
         EXPECT_EQ(next.State(), TInstanceClaim::Claimed);
+        EXPECT_EQ(WrenVcl::HandOverCopyData(socket, 1, "x", 1000).Outcome,
+                  WrenVcl::RHandOver::NoAnswer)
+            << "listening, but no server has taken the socket yet";
     }
     // A claim that no server took removes its socket when it goes.
     struct stat info {};
     EXPECT_NE(lstat(socket.c_str(), &info), 0);
-    // Without a private folder there is nothing to claim: every start runs.
-    SetEnv("XDG_RUNTIME_DIR", Path(std::string(60, 'd')));
-    MakeFolder(Path(std::string(60, 'd')));
-    chmod(Path(std::string(60, 'd')).c_str(), 0700);
-    EXPECT_EQ(TInstanceClaim::Claim(std::u16string(80, u'n')).State(), TInstanceClaim::Unavailable);
+    EXPECT_EQ(WrenVcl::HandOverCopyData(socket, 1, "x", 1000).Outcome,
+              WrenVcl::RHandOver::NotListening);
+    // A folder whose lock file cannot be made cannot be claimed: the start runs on its own.
+    WriteBytes(Path("file"), "");
+    EXPECT_EQ(TInstanceClaim::Claim(u"Wren Snipcase", Path("file/sub")).State(),
+              TInstanceClaim::Unavailable);
+}
+
+// The claim stands for the folder, not for the runtime folder of the shell that starts the
+// program: a start with another runtime folder (or none) finds the first through the lock file.
+// Two folders are two claims that never touch each other's socket.
+TEST_F(AppObjectTest, TheClaimIsTheSettingsFolderWhateverTheRuntimeFolder) {
+    using WrenVcl::TInstanceClaim;
+    const std::string folder = Path("home/.config/Wren Snipcase");
+    const TInstanceClaim first = TInstanceClaim::Claim(u"Wren Snipcase", folder);
+    ASSERT_EQ(first.State(), TInstanceClaim::Claimed);
+    for (const char* runtime : {"other-run", ""}) {
+        if (*runtime) {
+            MakeFolder(Path(runtime));
+            chmod(Path(runtime).c_str(), 0700);
+            SetEnv("XDG_RUNTIME_DIR", Path(runtime));
+        } else {
+            UnsetEnv("XDG_RUNTIME_DIR");
+        }
+        const TInstanceClaim second = TInstanceClaim::Claim(u"Wren Snipcase", folder + "/");
+        EXPECT_EQ(second.State(), TInstanceClaim::Running) << runtime;
+        EXPECT_EQ(second.SocketPath(), first.SocketPath()) << runtime;
+    }
+    const TInstanceClaim elsewhere = TInstanceClaim::Claim(u"Wren Snipcase", Path("portable"));
+    ASSERT_EQ(elsewhere.State(), TInstanceClaim::Claimed);
+    EXPECT_NE(elsewhere.SocketPath(), first.SocketPath());
+    struct stat info {};
+    EXPECT_EQ(lstat(first.SocketPath().c_str(), &info), 0);
+}
+
+// A start never hangs on an instance that is stopped or too busy to take connections: the one
+// limit covers the connection, the sending and the answer, also once the listen queue is full.
+TEST_F(AppObjectTest, AHandOverToAnInstanceThatNeverAnswersEndsWithinItsLimit) {
+    using WrenVcl::TInstanceClaim;
+    TInstanceClaim stopped = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg"));
+    ASSERT_EQ(stopped.State(), TInstanceClaim::Claimed);
+    std::vector<std::future<WrenVcl::RHandOver>> starts;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 24; ++i)
+        starts.push_back(std::async(std::launch::async, [&] {
+            return WrenVcl::HandOverCopyData(stopped.SocketPath(), 1, "show", 1000);
+        }));
+    for (auto& start : starts)
+        EXPECT_EQ(start.get().Outcome, WrenVcl::RHandOver::NoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+}
+
+// Closing removes the socket only while it is still this server's: a newer one at the same path
+// stays. Suspended, nobody listens; resumed, the same socket answers again.
+TEST_F(AppObjectTest, ClosingRemovesOnlyItsOwnSocketAndSuspendingStopsAnswering) {
+    using WrenVcl::TInstanceClaim;
+    TInstanceClaim claim = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg"));
+    WrenVcl::TSingleInstanceServer server([](WrenVcl::RCopyDataMessage& m) { m.Result = 3; });
+    ASSERT_TRUE(server.Listen(claim));
+    const std::string socket = claim.SocketPath();
+    const auto handOver = [&] {
+        auto reply = std::async(std::launch::async,
+                                [&] { return WrenVcl::HandOverCopyData(socket, 1, "x", 5000); });
+        EXPECT_TRUE(WaitUntil(
+            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        return reply.get();
+    };
+    EXPECT_EQ(handOver().Reply, 3);
+    server.Suspend();
+    EXPECT_FALSE(server.IsListening());
+    EXPECT_EQ(handOver().Outcome, WrenVcl::RHandOver::NotListening);
+    ASSERT_TRUE(server.Resume());
+    EXPECT_EQ(handOver().Reply, 3);
+
+    // Something else took the path meanwhile (a newer instance, say): it is left alone.
+    std::filesystem::remove(socket);
+    {
+        TInstanceClaim newerClaim = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg2"));
+        ASSERT_EQ(newerClaim.State(), TInstanceClaim::Claimed);
+        std::filesystem::rename(newerClaim.SocketPath(), socket);
+        close(newerClaim.TakeDescriptor());
+    }
+    struct stat before {};
+    ASSERT_EQ(lstat(socket.c_str(), &before), 0);
+    server.Close();
+    struct stat after {};
+    ASSERT_EQ(lstat(socket.c_str(), &after), 0) << "not this server's socket any more";
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 TEST_F(AppObjectTest, OnlyOneInstanceListensAndNobodyAnswersOnceItHasGone) {
