@@ -34,7 +34,7 @@ namespace WrenVcl {
 namespace {
 
 // The file's check states: 0 unchecked, 1 checked, 2 partly checked (Qt numbers the last two the
-// other way round); other numbers read as unchecked.
+// other way round); other numbers read as unchecked. A two-state box has no third state to show.
 int CheckStateNumber(Qt::CheckState state) {
     return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
 }
@@ -53,6 +53,17 @@ void SetKeySequenceShortCut(QKeySequenceEdit* edit, TShortCut code) {
     edit->setKeySequence(code == scNone || combination.key() == Qt::Key_unknown
                              ? QKeySequence()
                              : QKeySequence(combination));
+}
+
+int HighestCheckState(const QCheckBox* box) {
+    return box->isTristate() ? 2 : 1;
+}
+
+// The shortcut codes a key field can hold: a key in the low byte, Shift, Ctrl and Alt above it.
+// The bits in between belong to no key, so a code that sets them is damaged.
+bool IsShortCutCode(int code) {
+    constexpr int KnownBits = 0xFF | scShift | scCtrl | scAlt;
+    return code >= 0 && (code & ~KnownBits) == 0;
 }
 
 int CheckedButtonIndex(const QButtonGroup* group) {
@@ -143,6 +154,16 @@ bool TIniFileApp::WriteStandardControl(QObject* Comp, const std::u16string& Sect
     return true;
 }
 
+TShortCut TIniFileApp::ReadShortCut(const std::u16string& Section, const std::u16string& Key,
+                                    TShortCut Default) {
+    const int code = ReadInteger(Section, Key, Default, 0, 0xFFFF);
+    if (IsShortCutCode(code))
+        return static_cast<TShortCut>(code);
+    ReportBadValue(Section, Key, ReadString(Section, Key, u""),
+                   u"not a key with Shift (0x2000), Ctrl (0x4000) or Alt (0x8000)");
+    return Default;
+}
+
 bool TIniFileApp::ReadStandardControl(QObject* Comp, const std::u16string& Section,
                                       const std::u16string& Key) {
     // Every read falls back to the value the control has now: a damaged value is reported and
@@ -150,8 +171,9 @@ bool TIniFileApp::ReadStandardControl(QObject* Comp, const std::u16string& Secti
     if (auto* action = qobject_cast<QAction*>(Comp))
         action->setChecked(ReadBool(Section, Key, action->isChecked()));
     else if (auto* checkBox = qobject_cast<QCheckBox*>(Comp)) {
-        checkBox->setCheckState(CheckStateOfNumber(
-            ReadInteger(Section, Key, CheckStateNumber(checkBox->checkState()), 0, 2)));
+        checkBox->setCheckState(
+            CheckStateOfNumber(ReadInteger(Section, Key, CheckStateNumber(checkBox->checkState()),
+                                           0, HighestCheckState(checkBox))));
     } else if (auto* radio = qobject_cast<QRadioButton*>(Comp)) {
         if (RadioTabStop(radio) && !radio->isChecked()) {
             const QWidget* parent = radio->parentWidget();
@@ -166,12 +188,9 @@ bool TIniFileApp::ReadStandardControl(QObject* Comp, const std::u16string& Secti
         number->setValue(
             ReadFloat(Section, Key, number->value(), number->minimum(), number->maximum()));
     else if (auto* hotKey = qobject_cast<THotKey*>(Comp))
-        hotKey->SetHotKey(
-            static_cast<TShortCut>(ReadInteger(Section, Key, hotKey->HotKey(), 0, 0xFFFF)));
+        hotKey->SetHotKey(ReadShortCut(Section, Key, hotKey->HotKey()));
     else if (auto* sequence = qobject_cast<QKeySequenceEdit*>(Comp))
-        SetKeySequenceShortCut(
-            sequence, static_cast<TShortCut>(
-                          ReadInteger(Section, Key, KeySequenceShortCut(sequence), 0, 0xFFFF)));
+        SetKeySequenceShortCut(sequence, ReadShortCut(Section, Key, KeySequenceShortCut(sequence)));
     else if (auto* edit = qobject_cast<QLineEdit*>(Comp))
         edit->setText(QString::fromStdU16String(ReadString(Section, Key, u"")));
     else if (auto* spin = qobject_cast<QSpinBox*>(Comp))

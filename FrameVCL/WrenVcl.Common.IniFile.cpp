@@ -225,8 +225,9 @@ void TIniFileApp::ReadCtrlPos(QWidget* Ctrl) {
         const std::u16string section = OwnerSection(Ctrl);
         const int top = ReadInteger(section, name + u".Top", Ctrl->y());
         const int left = ReadInteger(section, name + u".Left", Ctrl->x());
-        const int width = ReadInteger(section, name + u".Width", Ctrl->width());
-        const int height = ReadInteger(section, name + u".Height", Ctrl->height());
+        constexpr int Largest = std::numeric_limits<int>::max();
+        const int width = ReadInteger(section, name + u".Width", Ctrl->width(), 0, Largest);
+        const int height = ReadInteger(section, name + u".Height", Ctrl->height(), 0, Largest);
         Ctrl->move(left, top);
         Ctrl->resize(width, height);
         return;
@@ -319,10 +320,11 @@ bool TIniFileApp::Read(const std::u16string& Ident, TFont* Font) {
     if (!ValueExists(Ident + u"Name"))
         return false;
     Font->Font.setFamily(QString::fromStdU16String(Read(Ident + u"Name", u"Arial")));
-    Font->CharSet = Read(Ident + u"CharSet", Font->CharSet);
+    Font->CharSet = Read(Ident + u"CharSet", Font->CharSet, 0, 255);
     Font->Color = Read(Ident + u"Color", static_cast<int>(Font->Color));
-    Font->SetSize(Read(Ident + u"Size", Font->Size(), -MaxFontSize, MaxFontSize));
-    Font->SetStyleMask(Read(Ident + u"Style", Font->StyleMask(), 0, 255));
+    // A size below one point would leave the font as it was without a word; styles are four bits.
+    Font->SetSize(Read(Ident + u"Size", Font->Size(), 1, MaxFontSize));
+    Font->SetStyleMask(Read(Ident + u"Style", Font->StyleMask(), 0, 15));
     return true;
 }
 

@@ -50,6 +50,7 @@
 #include "WrenCore.AppData.h"
 #include "WrenCore.INIFile.h"
 #include "WrenVcl.Common.Font.h"
+#include "WrenVcl.Common.ShortCut.h"
 
 #include <string>
 
@@ -137,6 +138,9 @@ private:
                               const std::u16string& Key);
     bool ReadStandardControl(QObject* Comp, const std::u16string& Section,
                              const std::u16string& Key);
+    // A key field's shortcut code; a code that no key combination gives is reported.
+    TShortCut ReadShortCut(const std::u16string& Section, const std::u16string& Key,
+                           TShortCut Default);
     void WriteForm(QWidget* Form);
     void ReadForm(QWidget* Form);
 };

@@ -1,7 +1,8 @@
-// Find in the pad: the next match in a pad of a million lines, the worst case included, where
-// the only match is the one selected, so the search runs to the end, goes round and comes back
-// to it. Measured through the find bar, with the selection, scrolling and highlighting.
-// Target: 100 ms at most.
+// Find in the pad: the next match in a pad of a million lines. The pad holds two matches, a
+// sixth and five sixths down, so every search goes from one to the other: two thirds of the text
+// forward, or one third and round the end, and the view scrolls across 666,000 lines each time.
+// Measured through the find bar, with the selection, scrolling and highlighting, in wall time (the
+// drawing that follows a scroll need not be this thread's CPU time). Target: 100 ms at most.
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.MemoFindBar.h"
 
@@ -31,6 +32,10 @@ std::u16string CaptureLine(int i) {
     return line;
 }
 
+bool IsMatchLine(int i) {
+    return i == PadLines / 6 || i == PadLines * 5 / 6;
+}
+
 struct RPad {
     QWidget Window;
     WrenVcl::TTesselMemo* Memo;
@@ -46,9 +51,8 @@ struct RPad {
         std::u16string text;
         text.reserve(static_cast<std::size_t>(PadLines) * 48);
         for (int i = 0; i < PadLines; ++i) {
-            // The one line the search looks for, two thirds down.
-            text.append(i == PadLines * 2 / 3 ? u"2026/12/17 Snipcase found me here"
-                                              : CaptureLine(i));
+            // The two lines the search looks for, far out of each other's view.
+            text.append(IsMatchLine(i) ? u"2026/12/17 Snipcase found me here" : CaptureLine(i));
             text.append(u"\r\n");
         }
         Memo->SetText(text);
@@ -57,12 +61,21 @@ struct RPad {
 };
 
 RPad& Pad() {
-    static RPad pad;
-    return pad;
+    static RPad* pad = nullptr;
+    if (!pad) {
+        pad = new RPad;
+        // Its widgets must go while the application is still there, not among the statics after
+        // it.
+        qAddPostRoutine([] {
+            delete pad;
+            pad = nullptr;
+        });
+    }
+    return *pad;
 }
 
-// Finds the only match again and again: each search goes round the whole text.
-void FindOnlyMatch(benchmark::State& state, const char* needle, bool matchCase) {
+// Goes from one match to the other again and again: every search scrolls far away.
+void FindFarMatch(benchmark::State& state, const char* needle, bool matchCase) {
     RPad& pad = Pad();
     pad.Bar->Open();
     pad.Bar->chkMatchCase->setChecked(matchCase);
@@ -77,21 +90,21 @@ void FindOnlyMatch(benchmark::State& state, const char* needle, bool matchCase) 
     state.counters["chars"] = static_cast<double>(pad.Memo->Text().size());
 }
 
-void BM_FindNextWrappingIgnoreCase(benchmark::State& state) {
-    FindOnlyMatch(state, "FOUND ME", false);
+void BM_FindNextFarMatchIgnoreCase(benchmark::State& state) {
+    FindFarMatch(state, "FOUND ME", false);
 }
-BENCHMARK(BM_FindNextWrappingIgnoreCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextFarMatchIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FindNextWrappingMatchCase(benchmark::State& state) {
-    FindOnlyMatch(state, "found me", true);
+void BM_FindNextFarMatchMatchCase(benchmark::State& state) {
+    FindFarMatch(state, "found me", true);
 }
-BENCHMARK(BM_FindNextWrappingMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextFarMatchMatchCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A searched text that begins like many lines: every line is compared a little further.
-void BM_FindNextWrappingCommonStart(benchmark::State& state) {
-    FindOnlyMatch(state, "2026/12/17", false);
+void BM_FindNextFarMatchCommonStart(benchmark::State& state) {
+    FindFarMatch(state, "2026/12/17", false);
 }
-BENCHMARK(BM_FindNextWrappingCommonStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextFarMatchCommonStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Nothing to find: one pass over the text, then "Not found".
 void BM_FindNothing(benchmark::State& state) {
@@ -104,6 +117,6 @@ void BM_FindNothing(benchmark::State& state) {
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_FindNothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -27,8 +27,12 @@ bool TCapturePipeline::IsDuplicate(std::u16string_view Entry) const {
 }
 
 void TCapturePipeline::ColectClipboardData(std::u16string_view NewEntry) {
-    std::u16string entry =
-        FWindow.chkTrimChecked() ? TrimControlAndBlank(NewEntry) : std::u16string(NewEntry);
+    const bool trim = FWindow.chkTrimChecked();
+    std::u16string entry = trim ? TrimControlAndBlank(NewEntry) : std::u16string(NewEntry);
+    // A copy of blanks that trimming empties is no text: it would otherwise add an empty line,
+    // and the next one would beep as a duplicate of it. With trimming off the user keeps blanks.
+    if (trim && entry.empty())
+        return;
 
     if (IsDuplicate(entry)) {
         if (FWindow.chkDuplicateBipChecked())

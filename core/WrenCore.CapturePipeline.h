@@ -33,7 +33,8 @@ public:
     TCapturePipeline(const TCapturePipeline&) = delete;
     TCapturePipeline& operator=(const TCapturePipeline&) = delete;
 
-    // Runs the whole pipeline on NewEntry. Errors of emptying the clipboard and of the save
+    // Runs the whole pipeline on NewEntry. A text that trimming (when on) leaves empty is no
+    // text: nothing is added, saved or reported. Errors of emptying the clipboard and of the save
     // propagate: the line is then already in the pad; after a failed emptying the counter, the
     // status line and the save are left out, after a failed save the counter has risen.
     void ColectClipboardData(std::u16string_view NewEntry);

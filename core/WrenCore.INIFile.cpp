@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <sys/stat.h>
 
 namespace WrenCore {
@@ -161,9 +162,10 @@ FontStruct TIniFileEx::ReadFont(const std::u16string& Ident) {
         return font;
     font.Name = Read(Ident + u"Name", u"Arial");
     font.Color = Read(Ident + u"Color", 0);
-    font.Size = Read(Ident + u"Size", 8);
+    // A size below one point is no size; the style holds four bits.
+    font.Size = Read(Ident + u"Size", 8, 1, std::numeric_limits<int>::max());
     font.Style =
-        TFontStyles::FromMask(static_cast<std::uint32_t>(Read(Ident + u"Style", 0)) & 0xFF);
+        TFontStyles::FromMask(static_cast<std::uint32_t>(Read(Ident + u"Style", 0, 0, 15)));
     return font;
 }
 
@@ -250,12 +252,14 @@ void TIniFileEx::WriteInteger(const std::u16string& Section, const std::u16strin
 
 bool TIniFileEx::ReadBool(const std::u16string& Section, const std::u16string& Ident,
                           bool Default) {
-    // Any number is a Boolean (non-zero is true); only text that is no number is damaged.
+    // Only what is written is read back: any other number comes from a damaged or foreign file
+    // (a check box's 2, say), and taking it for true would silently turn an option on.
     const std::optional<std::u16string> value = GivenValue(Section, Ident);
     if (!value)
         return Default;
-    if (const std::optional<std::int32_t> number = IniTextToInt(*value))
-        return *number != 0;
+    const std::optional<std::int32_t> number = IniTextToInt(*value);
+    if (number && (*number == 0 || *number == 1))
+        return *number == 1;
     ReportBadValue(Section, Ident, *value, u"not 0 or 1");
     return Default;
 }

@@ -30,13 +30,35 @@ if [ "${SNIPCASE_SKIP_FUZZ:-0}" != 1 ]; then
     "$root/scripts/run-fuzz.sh" build/fuzz "${SNIPCASE_FUZZ_SECONDS:-20}"
 fi
 
-# 2. Code that runs on several threads, under ThreadSanitizer.
+# X11 tests need a display: start a private Xvfb on a free display number.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if command -v Xvfb >/dev/null; then
+    fifo=$(mktemp -u); mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r display_number <"$fifo"; rm -f "$fifo"
+    export SNIPCASE_TEST_DISPLAY=":$display_number"
+    export DISPLAY="$SNIPCASE_TEST_DISPLAY"
+fi
+
+# 2. Code that runs on several threads, under ThreadSanitizer: the core's thread tests and the
+# clipboard readers of X11 (on the Xvfb above) and Wayland (against the suite's own compositor),
+# whose threads meet Qt's. Only these suites and what they link are built. Qt itself is not
+# instrumented: tests/tsan.supp holds what is reported inside it, never a frame of ours.
 if [ "${SNIPCASE_SKIP_TSAN:-0}" != 1 ]; then
     cmake -G Ninja -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNIPCASE_TSAN=ON \
-        -DSNIPCASE_GUI=OFF -DSNIPCASE_BENCH=OFF >/dev/null
-    cmake --build build/tsan -j "$jobs"
-    TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -L threads --output-on-failure \
-        -j "$jobs" --no-tests=ignore
+        -DSNIPCASE_BENCH=OFF >/dev/null
+    cmake --build build/tsan -j "$jobs" --target WrenCoreThreadTests WrenPlatformX11Tests \
+        WrenPlatformWaylandTests
+    # The suites start their helpers (xclip, the X11 helper) with QProcess from a process that
+    # has threads; the child only sets up and runs exec, which the sanitizer would stop at.
+    # The log window's test runs no thread of ours, only Qt's D-Bus connection thread.
+    (unset WAYLAND_DISPLAY WAYLAND_SOCKET
+     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/tsan.supp"
+     ctest --test-dir build/tsan -L threads -E X11LogPopUp --output-on-failure -j "$jobs" \
+         --no-tests=error)
 fi
 
 # 3. The Debian package, from a release build without sanitizers, tests or benchmarks.
@@ -55,19 +77,6 @@ fi
 cmake -G Ninja -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSNIPCASE_SANITIZE=ON \
     -DSNIPCASE_BENCH=ON >/dev/null
 cmake --build build/asan -j "$jobs"
-
-# X11 tests need a display: start a private Xvfb on a free display number.
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-if command -v Xvfb >/dev/null; then
-    fifo=$(mktemp -u); mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r display_number <"$fifo"; rm -f "$fifo"
-    export SNIPCASE_TEST_DISPLAY=":$display_number"
-    export DISPLAY="$SNIPCASE_TEST_DISPLAY"
-fi
 
 # The suites choose their display themselves: a Wayland session of the caller's must not reach
 # them (the Wayland end-to-end suite starts a headless sway of its own for each test).

@@ -140,7 +140,8 @@ TEST_F(ControlStateIniTest, ADamagedValueIsReportedAndItsControlKeepsItsValue) {
     struct RCase {
         const char* Line;
         std::function<QString(DemoForm&)> Value;
-        const char* Expected; // the value before the load
+        const char* Expected;    // the value before the load
+        const char* Before = ""; // lines the damaged one needs before it
     };
     const std::vector<RCase> cases = {
         {"hotMonitor=70000", [](DemoForm& f) { return QString::number(f.hotMonitor->HotKey()); },
@@ -157,6 +158,24 @@ TEST_F(ControlStateIniTest, ADamagedValueIsReportedAndItsControlKeepsItsValue) {
         {"cmbKind=3", [](DemoForm& f) { return QString::number(f.cmbKind->currentIndex()); }, "1"},
         {"chkTri=3", [](DemoForm& f) { return QString::number(f.chkTri->checkState()); }, "1"},
         {"chkTri=yes", [](DemoForm& f) { return QString::number(f.chkTri->checkState()); }, "1"},
+        // A two-state box has no third state: 2 would show a box the user cannot set.
+        {"chkOnPage=2", [](DemoForm& f) { return QString::number(f.chkOnPage->checkState()); },
+         "2"},
+        {"actToggle=2", [](DemoForm& f) { return QString::number(f.actToggle->isChecked()); }, "0"},
+        {"mnuSave=-1", [](DemoForm& f) { return QString::number(f.mnuSave->isChecked()); }, "0"},
+        {"radB=2", [](DemoForm& f) { return QString::number(f.radB->isChecked()); }, "0"},
+        // Bits between the key and the modifiers belong to no key combination.
+        {"hotMonitor=4160", [](DemoForm& f) { return QString::number(f.hotMonitor->HotKey()); },
+         "16504"},
+        {"dlgFontSize=0",
+         [](DemoForm& f) { return QString::number(f.dlgFont->currentFont().pointSize()); }, "12",
+         "dlgFont=\r\ndlgFontName=Arial\r\n"},
+        {"dlgFontStyle=16",
+         [](DemoForm& f) { return QString::number(f.dlgFont->currentFont().bold()); }, "0",
+         "dlgFont=\r\ndlgFontName=Arial\r\n"},
+        {"dlgFontCharSet=256",
+         [](DemoForm& f) { return QString::number(f.dlgFont->currentFont().pointSize()); }, "12",
+         "dlgFont=\r\ndlgFontName=Arial\r\n"},
         {"PageControl=7",
          [](DemoForm& f) { return QString::number(f.PageControl->ActivePageIndex()); }, "1"},
         {"grpChoice=9", [](DemoForm& f) { return QString::number(f.grpChoice->checkedId()); },
@@ -177,8 +196,13 @@ TEST_F(ControlStateIniTest, ADamagedValueIsReportedAndItsControlKeepsItsValue) {
         form.PageControl->SetActivePageIndex(1);
         form.trkLevel->setValue(4);
         form.Form->resize(321, 222);
+        form.chkOnPage->setCheckState(Qt::Checked);
+        form.actToggle->setChecked(false);
+        form.mnuSave->setChecked(false);
+        form.radA->setChecked(true);
+        form.dlgFont->setCurrentFont(QFont(QStringLiteral("Arial"), 12));
         Core->LogClear();
-        WriteIni(std::string("[DemoForm]\r\n") + item.Line +
+        WriteIni(std::string("[DemoForm]\r\n") + item.Before + item.Line +
                  "\r\n[frmOptions]\r\nchkInFrame=1\r\n");
         ASSERT_NO_THROW(Load(form.Form.get(), asFull));
         EXPECT_TRUE(form.chkInFrame->isChecked()) << "the load went on";

@@ -76,7 +76,9 @@ TEST_F(IniFile, TypedReadsOfStoredTexts) {
     EXPECT_EQ(ini.Read(u"mixed", 5), 5);
     EXPECT_EQ(ini.Read(u"empty", 5), 5);
     EXPECT_EQ(ini.Read(u"NEG", 5), -17);
-    EXPECT_TRUE(ini.Read(u"two", false));
+    // A Boolean is 0 or 1 as written; 2 is damage, not true.
+    EXPECT_FALSE(ini.Read(u"two", false));
+    EXPECT_TRUE(ini.Read(u"two", true));
     EXPECT_FALSE(ini.Read(u"zero", true));
     EXPECT_TRUE(ini.Read(u"yes", true));
     EXPECT_FALSE(ini.Read(u"yes", false));
@@ -101,7 +103,8 @@ TEST_F(IniFile, TypedReadsOfStoredTexts) {
 // section, the key and the value; a missing or empty value is no damage.
 TEST_F(IniFile, UnusableValuesAreReportedWithSectionKeyAndValue) {
     WriteBytes(FPath, "[S]\r\nmixed=12abc\r\nyes=yes\r\nbig=70000\r\nlow=-3\r\nok=7\r\n"
-                      "fbad=2,25\r\nfbig=1e9\r\nd=31/31/2023\r\nempty=\r\n");
+                      "fbad=2,25\r\nfbig=1e9\r\nd=31/31/2023\r\nempty=\r\ntwo=2\r\n"
+                      "PadName=Mono\r\nPadSize=0\r\n");
     TIniFileEx ini(u"S", FName);
     std::vector<std::u16string> warnings;
     ini.SetBadValueSink([&](const std::u16string& m) { warnings.push_back(m); });
@@ -112,6 +115,9 @@ TEST_F(IniFile, UnusableValuesAreReportedWithSectionKeyAndValue) {
     const std::vector<RCase> cases = {
         {[&] { return ini.Read(u"mixed", 5) == 5; }, u"[S] mixed=12abc is not a whole number"},
         {[&] { return ini.Read(u"yes", true); }, u"[S] yes=yes is not 0 or 1"},
+        {[&] { return !ini.Read(u"two", false); }, u"[S] two=2 is not 0 or 1"},
+        {[&] { return ini.ReadFont(u"Pad").Size == 8; },
+         u"[S] PadSize=0 is not within 1..2147483647"},
         {[&] { return ini.Read(u"big", 9, 0, 65535) == 9; },
          u"[S] big=70000 is not within 0..65535"},
         {[&] { return ini.ReadInteger(u"S", u"low", 4, 0, 10) == 4; },
@@ -175,9 +181,12 @@ TEST_F(IniFile, Fonts) {
     EXPECT_EQ(ini.Read(u"PadStyle", 0), 10);
     // Only the name decides whether a font is there; other keys fall back one by one.
     ini.WriteString(u"Form", u"LoneName", u"Mono");
-    ini.WriteString(u"Form", u"LoneStyle", u"0x1FF");
+    ini.WriteString(u"Form", u"LoneStyle", u"0xF");
     EXPECT_EQ(ini.ReadFont(u"Lone"),
               (FontStruct{u"Mono", 8, {fsBold, fsItalic, fsUnderline, fsStrikeOut}, 0}));
+    // Bits beyond the four styles are damage: no style is guessed from them.
+    ini.WriteString(u"Form", u"LoneStyle", u"0x1FF");
+    EXPECT_EQ(ini.ReadFont(u"Lone"), (FontStruct{u"Mono", 8, {}, 0}));
 }
 
 TEST_F(IniFile, CommentsAndOrderOfAnExistingFileAreKept) {

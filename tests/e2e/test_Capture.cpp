@@ -150,3 +150,61 @@ TEST_F(Capture, ALineWrittenIntoTheFileByAnotherProgramIsKept) {
     QuitProgram(TQuit::FileExit);
     EXPECT_EQ(ReadFile(file), pad);
 }
+
+namespace {
+
+// Blanks are no text while trimming is on: at the start of monitoring and while monitoring,
+// a copy of blanks adds nothing, saves nothing and sounds no beep, at the first start and at the
+// next one; the backup still keeps what was copied.
+TEST_F(Capture, BlanksAreNoCaptureWhileTrimming) {
+    // Beeps are written to a file instead of discarded, so that a beep shows; the sound device
+    // starts its file afresh whenever it is opened, so each run of the program gets its own.
+    const auto beepsTo = [&](const std::string& File) {
+        WriteFile(Scratch + "/asound.conf", "pcm.!default {\n    type file\n    slave.pcm {\n"
+                                            "        type null\n    }\n    file \"" +
+                                                File + "\"\n    format \"raw\"\n}\n");
+    };
+    // A beep reaches its file by the time the sound device is let go, two seconds after the last
+    // tone.
+    const auto beeped = [&](const std::string& File) {
+        return WaitUntil([&] { return FileExists(File) && !ReadFile(File).empty(); }, 4s);
+    };
+    const std::string firstBeeps = Scratch + "/first.raw";
+    const std::string nextBeeps = Scratch + "/next.raw";
+    beepsTo(firstBeeps);
+    WriteIni("[MainForm]\r\nchkBackup=1\r\n");
+    std::string pad = "[Main category]\r\n";
+    const std::string file = CategoryFile("Main category");
+
+    Copy("  \n");
+    StartProgram([&] { return FileExists(file); });
+    Copy("\t \n");
+    // The backup gets every text as the clipboard gave it.
+    std::string backup = "\r\n\t \r\n";
+    ExpectFileBecomes(BackupFile(), backup, "blanks in the backup");
+    Copy("after the blanks");
+    pad += "after the blanks\r\n";
+    ExpectFileBecomes(file, pad, "no line for the blanks");
+    EXPECT_FALSE(beeped(firstBeeps)) << "no beep for the blanks";
+
+    // A duplicate beeps where the blanks did not: the beeps do reach the file.
+    Copy("AFTER THE BLANKS");
+    Copy("after the duplicate");
+    pad += "after the duplicate\r\n";
+    ExpectFileBecomes(file, pad, "duplicate left out");
+    EXPECT_TRUE(beeped(firstBeeps)) << "the duplicate's beep";
+    QuitProgram(TQuit::TermSignal);
+
+    // The next start finds blanks on the clipboard again: still no line and no beep.
+    Copy(" \n\n ");
+    beepsTo(nextBeeps);
+    StartProgram([&] { return FileExists(file); });
+    Copy("after the restart");
+    pad += "after the restart\r\n";
+    ExpectFileBecomes(file, pad, "no line for the blanks at the next start");
+    EXPECT_FALSE(beeped(nextBeeps)) << "no beep for the blanks at the next start";
+    QuitProgram(TQuit::FileExit);
+    EXPECT_EQ(ReadFile(file), pad);
+}
+
+} // namespace

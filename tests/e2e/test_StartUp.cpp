@@ -86,21 +86,28 @@ TEST_F(StartUp, AnInstanceKilledOutrightDoesNotBlockTheNextStart) {
 }
 
 TEST_F(StartUp, ToggleSwitchesMonitoringOfTheRunningInstanceWithoutShowingIt) {
+    Background({SNIPCASE_ICONIFY_AGENT}, "ready");
     WriteIni("[MainForm]\r\nchkAutoMonitor=1\r\nchkBackup=1\r\n");
     Copy("at the start");
     StartProgram([&] { return FileHolds(CategoryFile("Main category"), "at the start\r\n"); });
+    // Minimised, so that a toggle that brought the window up would show.
+    Client({"xdotool", "windowminimize", MainWindow});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == "Iconic"; }));
 
     EXPECT_EQ(RunProgram({"--toggle"}).ExitCode, 0);
     Copy("while off");
     ExpectHandled("while off");
     EXPECT_FALSE(FileHolds(CategoryFile("Main category"), "while off"));
+    EXPECT_EQ(WmState(MainWindow), "Iconic") << "the toggle does not bring the window up";
 
     EXPECT_EQ(RunProgram({"--toggle"}).ExitCode, 0);
     Copy("on again");
     EXPECT_TRUE(WaitUntil([&] { return FileHolds(CategoryFile("Main category"), "on again"); }))
         << ReadFile(CategoryFile("Main category"));
-    EXPECT_EQ(MapState(MainWindow), "IsViewable");
-    QuitProgram(TQuit::FileExit);
+    EXPECT_EQ(WmState(MainWindow), "Iconic") << "the toggle does not bring the window up";
+    EXPECT_EQ(MapState(MainWindow), "IsUnMapped");
+    // The menu cannot be reached in a minimised window.
+    QuitProgram(TQuit::TermSignal);
 }
 
 TEST_F(StartUp, ToggleStartsTheProgramWithMonitoringOnWhenNoneRuns) {
@@ -118,12 +125,14 @@ TEST_F(StartUp, ToggleStartsTheProgramWithMonitoringOnWhenNoneRuns) {
 TEST_F(StartUp, ADamagedSettingsFileIsReportedAndItsDefaultsAreKept) {
     WriteIni("[AppData Settings]\r\nOpacity=abc\r\nHintType=7\r\n"
              "[MainForm]\r\nhotMonitor=70000\r\nspnOpacity=abc\r\nchkAutoMonitor=1\r\n"
-             "chkBackup=1\r\n");
+             "chkBackup=1\r\nchkTrim=2\r\nMainFormFont=\r\nMainFormFontName=DejaVu Sans\r\n"
+             "MainFormFontSize=0\r\n");
     Copy("despite the damage");
     StartProgram([&] { return FileHolds(CategoryFile("Main category"), "despite the damage"); });
     const std::string errors = ProgramErrors();
     for (const char* named : {"[AppData Settings] Opacity=abc", "[AppData Settings] HintType=7",
-                              "[MainForm] hotMonitor=70000", "[MainForm] spnOpacity=abc"})
+                              "[MainForm] hotMonitor=70000", "[MainForm] spnOpacity=abc",
+                              "[MainForm] chkTrim=2", "[MainForm] MainFormFontSize=0"})
         EXPECT_NE(errors.find(named), std::string::npos) << named << " not reported:\n" << errors;
     // Opaque, as a settings file without "Opacity" gives; not the nearly invisible 30 that
     // "abc" once became.
@@ -142,6 +151,8 @@ TEST_F(StartUp, ADamagedSettingsFileIsReportedAndItsDefaultsAreKept) {
     EXPECT_EQ(IniValue(ini, "MainForm", "hotMonitor"), "16504");
     EXPECT_EQ(IniValue(ini, "MainForm", "spnOpacity"), "199");
     EXPECT_EQ(IniValue(ini, "AppData Settings", "Opacity"), "255");
+    EXPECT_EQ(IniValue(ini, "MainForm", "chkTrim"), "1") << "checked, as by default";
+    EXPECT_NE(IniValue(ini, "MainForm", "MainFormFontSize"), "0");
 }
 
 TEST_F(StartUp, HelpVersionAndUsageErrorsNeedNoDisplayAndTouchNoFile) {

@@ -121,8 +121,12 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
         GTEST_SKIP() << "trayer is not installed";
     StartTray();
     StartProgram([&] { return FileExists(CategoryFile("etc")); });
+    // A pad of several lines: captured, its copy would hold a line break, which no line of the
+    // pad equals, so it would be added again.
     Copy("one");
     ExpectFileBecomes(CategoryFile("Main category"), "one\r\n", "first capture");
+    Copy("two");
+    ExpectFileBecomes(CategoryFile("Main category"), "one\r\ntwo\r\n", "second capture");
     const std::string icon = MinimiseToTray();
     ASSERT_FALSE(icon.empty());
 
@@ -134,10 +138,10 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
         clipboard =
             RunToEnd({"xclip", "-o", "-selection", "clipboard"}, Environment(), Scratch).Output;
         // The pad's text, with the line breaks of X11 programs.
-        return clipboard == "one\n";
+        return clipboard == "one\ntwo\n";
     })) << clipboard;
-    Copy("two");
-    ExpectFileBecomes(CategoryFile("Main category"), "one\r\ntwo\r\n", "capture after it");
+    Copy("three");
+    ExpectFileBecomes(CategoryFile("Main category"), "one\r\ntwo\r\nthree\r\n", "capture after it");
 
     // Show window.
     PickFromTrayMenu(icon, 1);
@@ -150,7 +154,7 @@ TEST_F(Minimising, TheIconsMenuCopiesThePadWithoutCapturingItShowsTheWindowAndEx
     const std::optional<int> code = Program->Wait(60s);
     ASSERT_TRUE(code.has_value()) << "the program did not end:\n" << ProgramErrors();
     EXPECT_EQ(*code, 0) << ProgramErrors();
-    EXPECT_EQ(ReadFile(CategoryFile("Main category")), "one\r\ntwo\r\n");
+    EXPECT_EQ(ReadFile(CategoryFile("Main category")), "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(Minimising, WithoutANotificationAreaTheWindowStaysMinimised) {
