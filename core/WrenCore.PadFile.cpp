@@ -27,7 +27,8 @@ bool IsLowSurrogate(char16_t c) {
 }
 
 // Every CR is followed by LF and every LF follows a CR.
-bool OnlyCrLfBreaks(std::string_view bytes) {
+template <class Char>
+bool OnlyCrLfBreaks(std::basic_string_view<Char> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
             return false;
@@ -156,7 +157,7 @@ bool TPadFile::StillAsRecorded(const RFileIdentity& now) {
     return true;
 }
 
-bool TPadFile::AppendDurably(std::u16string_view text) {
+TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
     RFileIdentity cutBack;
     RFileIdentity after;
     try {
@@ -169,7 +170,7 @@ bool TPadFile::AppendDurably(std::u16string_view text) {
         throw;
     }
     if (!after.Exists)
-        return false; // changed between the look and the lock
+        return TAppendResult::NotAsRecorded; // changed between the look and the lock
     const std::string bytes = Utf16ToUtf8(text);
     FDigest.Add(bytes);
     if (FKind == TBytesKind::Ascii && AnyNonAsciiByte(bytes))
@@ -179,29 +180,30 @@ bool TPadFile::AppendDurably(std::u16string_view text) {
         FAfterAppend();
     const RFileIdentity atPath = FileIdentityOf(FFileName);
     if (atPath.Exists && atPath.Device == after.Device && atPath.Inode == after.Inode)
-        return true;
+        return TAppendResult::Written;
     // Another program put a new file at the path (a sync tool renames without our lock) or
     // removed it while we wrote: the text went with the old file. It goes into the file now at
-    // the path, and the record matches no file, so that the next save or check reloads.
-    if (atPath.Exists) {
-        std::u16string again(text);
-        if (!EndsWithLineBreak(FFileName) && !again.starts_with(u"\r\n"))
-            again.insert(0, u"\r\n");
-        StringToFile(FFileName, again, false, bomNever);
-    }
+    // the path, and the record matches no file, so that the next save or check reloads; a file
+    // that has gone is written anew by the caller.
     FRecord.MTimeNsec = -1;
     FDigestKnown = false;
     FMayChangeUnseen = false;
-    return true;
+    if (!atPath.Exists)
+        return TAppendResult::Gone;
+    std::u16string again(text);
+    if (!EndsWithLineBreak(FFileName) && !again.starts_with(u"\r\n"))
+        again.insert(0, u"\r\n");
+    StringToFile(FFileName, again, false, bomNever);
+    return TAppendResult::WrittenAgain;
 }
 
-void TPadFile::ReplaceWhole(std::u16string_view text) {
+void TPadFile::ReplaceWhole(std::u16string_view text, bool padForm) {
     const std::string bytes = TextFileBytes(text, bomIfNeeded);
     const RFileIdentity written = BytesToFile(FFileName, bytes, NewPrivateFileMode(FFileName));
     FSavedLength = text.size();
     // UTF-8 is longer than the code units exactly when one is above 127 (and the mark is there).
     FSavedNonAscii = bytes.size() != text.size();
-    FSavedForm = OnlyCrLfBreaks(bytes);
+    FSavedForm = padForm;
     RecordBytes(written, bytes);
 }
 
@@ -219,14 +221,19 @@ TPadFile::TSaveResult TPadFile::Save(std::u16string_view text, bool grownOnly) {
         const bool splitsPair = FSavedLength > 0 && IsHighSurrogate(text[FSavedLength - 1]) &&
                                 IsLowSurrogate(added.front());
         if ((FSavedNonAscii || !addsNonAscii) && !splitsPair) {
-            if (!AppendDurably(added))
+            const TAppendResult appended = AppendDurably(added);
+            if (appended == TAppendResult::NotAsRecorded)
                 return TSaveResult::ChangedOnDisk;
+            if (appended == TAppendResult::Gone) {
+                ReplaceWhole(text, true);
+                return TSaveResult::Replaced;
+            }
             FSavedLength = text.size();
             FSavedNonAscii = FSavedNonAscii || addsNonAscii;
             return TSaveResult::Appended;
         }
     }
-    ReplaceWhole(text);
+    ReplaceWhole(text, true);
     return TSaveResult::Replaced;
 }
 
@@ -305,18 +312,23 @@ TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
     RUnionMerge merge = UnionMergeBytes(bytes, copy);
     RMergeResult result;
     if (merge.Replacement) {
-        ReplaceWhole(*merge.Replacement);
+        ReplaceWhole(*merge.Replacement,
+                     OnlyCrLfBreaks(std::u16string_view(*merge.Replacement)));
         result = {TMergeState::Replaced, std::move(*merge.Replacement), 0};
     } else if (!merge.Added.empty()) {
         // A file without a mark takes non-ASCII text only with one: a full save, as for the pad.
         if (FKind != TBytesKind::Utf8Bom && HasNonAsciiChars(merge.Added)) {
-            const std::u16string whole = DecodeTextBytes(bytes) + merge.Added;
-            ReplaceWhole(whole);
+            ReplaceWhole(DecodeTextBytes(bytes) + merge.Added, FSavedForm);
         } else {
-            if (!AppendDurably(merge.Added))
+            const TAppendResult appended = AppendDurably(merge.Added);
+            if (appended == TAppendResult::NotAsRecorded)
                 return {TMergeState::ChangedOnDisk, {}, 0};
-            FSavedLength += merge.Added.size();
-            FSavedForm = FSavedForm && OnlyCrLfBreaks(Utf16ToUtf8(merge.Added));
+            if (appended == TAppendResult::Gone) {
+                ReplaceWhole(DecodeTextBytes(bytes) + merge.Added, FSavedForm);
+            } else {
+                FSavedLength += merge.Added.size();
+                FSavedForm = FSavedForm && OnlyCrLfBreaks(std::u16string_view(merge.Added));
+            }
         }
         result = {TMergeState::Appended, std::move(merge.Added), merge.AddedLines};
     }

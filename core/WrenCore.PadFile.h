@@ -100,9 +100,12 @@ private:
     void AdoptIdentity(const RFileIdentity& identity);
     bool StillAsRecorded(const RFileIdentity& now);
     // Appends text under the lock if the file is as recorded, then checks that the path still
-    // names the file written; false when the file was not as recorded.
-    bool AppendDurably(std::u16string_view text);
-    void ReplaceWhole(std::u16string_view text);
+    // names the file written: WrittenAgain when a new file had taken its place and was given the
+    // text too, Gone when none is there any more.
+    enum class TAppendResult { Written, WrittenAgain, Gone, NotAsRecorded };
+    TAppendResult AppendDurably(std::u16string_view text);
+    // PadForm: the pad shows Text unit for unit (no line break that it would show otherwise).
+    void ReplaceWhole(std::u16string_view text, bool padForm);
 
     std::u16string FFileName;
     RFileIdentity FRecord;
