@@ -27,8 +27,7 @@ bool IsLowSurrogate(char16_t c) {
 }
 
 // Every CR is followed by LF and every LF follows a CR.
-template <class Char>
-bool OnlyCrLfBreaks(std::basic_string_view<Char> bytes) {
+template <class Char> bool OnlyCrLfBreaks(std::basic_string_view<Char> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
             return false;
@@ -312,8 +311,7 @@ TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
     RUnionMerge merge = UnionMergeBytes(bytes, copy);
     RMergeResult result;
     if (merge.Replacement) {
-        ReplaceWhole(*merge.Replacement,
-                     OnlyCrLfBreaks(std::u16string_view(*merge.Replacement)));
+        ReplaceWhole(*merge.Replacement, OnlyCrLfBreaks(std::u16string_view(*merge.Replacement)));
         result = {TMergeState::Replaced, std::move(*merge.Replacement), 0};
     } else if (!merge.Added.empty()) {
         // A file without a mark takes non-ASCII text only with one: a full save, as for the pad.
