@@ -89,6 +89,7 @@ std::optional<std::u16string> TPadFile::Load(std::u16string_view fileName) {
         bytes = ReadFileBytes(fileName, &identity);
     }
     FFileName = fileName;
+    FNewFileMode = 0;
     FRecord = identity;
     FSavedLength = 0;
     FSavedNonAscii = false;
@@ -105,8 +106,9 @@ std::optional<std::u16string> TPadFile::Load(std::u16string_view fileName) {
     return text;
 }
 
-void TPadFile::Retarget(std::u16string_view fileName) {
+void TPadFile::Retarget(std::u16string_view fileName, unsigned newFileMode) {
     FFileName = fileName;
+    FNewFileMode = newFileMode;
     FRecord = FileIdentityOf(fileName);
     FSavedLength = 0;
     FSavedNonAscii = false;
@@ -198,7 +200,8 @@ TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
 
 void TPadFile::ReplaceWhole(std::u16string_view text, bool padForm) {
     const std::string bytes = TextFileBytes(text, bomIfNeeded);
-    const RFileIdentity written = BytesToFile(FFileName, bytes, NewPrivateFileMode(FFileName));
+    const RFileIdentity written = BytesToFile(
+        FFileName, bytes, FNewFileMode != 0 ? FNewFileMode : NewPrivateFileMode(FFileName));
     FSavedLength = text.size();
     // UTF-8 is longer than the code units exactly when one is above 127 (and the mark is there).
     FSavedNonAscii = bytes.size() != text.size();
