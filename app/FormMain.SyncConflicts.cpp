@@ -44,7 +44,9 @@ void TMainForm::MergeSyncConflictCopies() {
     if (!WrenCore::FolderExists(folder))
         return;
     const std::u16string backup = PathBackup->Path();
-    std::u16string report;
+    std::size_t copiesMerged = 0;
+    std::size_t linesAdded = 0;
+    std::u16string failure;
     for (const std::u16string& name : WrenCore::ListFilesOf(folder, u"*.*", false, false)) {
         const std::optional<std::u16string> original = WrenCore::SyncConflictOriginal(name);
         if (!original)
@@ -86,18 +88,23 @@ void TMainForm::MergeSyncConflictCopies() {
                                            u" lines added.";
             if (WrenCore::AppDataCore)
                 WrenCore::AppDataCore->LogInfo(message);
-            report = message;
+            ++copiesMerged;
+            linesAdded += lines;
         } catch (const WrenCore::Exception& e) {
             const std::u16string message = u"The sync conflict copy " + copy +
                                            u" could not be merged; it was left as it is. " +
                                            e.Message();
             if (WrenCore::AppDataCore)
                 WrenCore::AppDataCore->LogError(message);
-            report = message;
+            failure = message;
         }
     }
-    if (!report.empty())
-        SetStatusText(report);
+    // The log names every copy; the status line says what the user needs at a glance.
+    if (!failure.empty())
+        SetStatusText(failure);
+    else if (copiesMerged > 0)
+        SetStatusText(u"Sync conflict copies merged: " + Number(copiesMerged) + u" (" +
+                      Number(linesAdded) + u" lines added). See the log for details.");
 }
 
 } // namespace Snipcase
