@@ -318,8 +318,7 @@ TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
         } else {
             if (read != FRecord)
                 return {TMergeState::ChangedOnDisk, {}, 0};
-            FSavedForm = IsSavedForm(bytes);
-            FSavedNonAscii = bytes.starts_with(Utf8Bom);
+            // No pad shows this file (as after Retarget, a later save of one replaces it whole).
             RecordBytes(read, bytes);
         }
     }
