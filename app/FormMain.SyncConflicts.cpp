@@ -103,8 +103,8 @@ void TMainForm::MergeSyncConflictCopies() {
     if (!failure.empty())
         SetStatusText(failure);
     else if (copiesMerged > 0)
-        SetStatusText(u"Sync conflict copies merged: " + Number(copiesMerged) + u" (" +
-                      Number(linesAdded) + u" lines added). See the log for details.");
+        SetStatusText(u"Sync conflict copies merged: " + Number(copiesMerged) + u"; lines added: " +
+                      Number(linesAdded) + u". See the log for details.");
 }
 
 } // namespace Snipcase

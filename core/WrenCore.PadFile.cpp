@@ -9,6 +9,7 @@
 #include "WrenCore.SyncConflicts.h"
 #include "WrenCore.UnionMerge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -326,7 +327,9 @@ TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
     RMergeResult result;
     if (merge.Replacement) {
         ReplaceWhole(*merge.Replacement, OnlyCrLfBreaks(std::u16string_view(*merge.Replacement)));
-        result = {TMergeState::Replaced, std::move(*merge.Replacement), 0};
+        const std::size_t lines = static_cast<std::size_t>(
+            std::count(merge.Replacement->begin(), merge.Replacement->end(), u'\n'));
+        result = {TMergeState::Replaced, std::move(*merge.Replacement), lines};
     } else if (!merge.Added.empty()) {
         // A file without a mark takes non-ASCII text only with one: a full save, as for the pad.
         if (FKind != TBytesKind::Utf8Bom && HasNonAsciiChars(merge.Added)) {

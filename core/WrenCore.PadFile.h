@@ -54,6 +54,7 @@ public:
     struct RMergeResult {
         TMergeState State = TMergeState::Nothing;
         std::u16string Text;
+        // The lines added (Appended) or the file's lines now (Replaced).
         std::size_t Lines = 0;
     };
 
