@@ -4,6 +4,7 @@
 #include "FileKind.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenVcl.Visual.Memo.h"
 
 #include <ctime>
@@ -56,7 +57,7 @@ void TMainForm::SavePadToConflictFile() {
     // Until the conflict file is written the category's record stays as it was, so that a later
     // save still sees the other program's change instead of writing over it.
     const WrenCore::TPadFile categoryRecord = FPadFile;
-    FPadFile.Retarget(conflictFile);
+    FPadFile.Retarget(conflictFile, WrenCore::NarrowestCopyMode(categoryFile));
     try {
         FPadFile.Save(mmoClipboard->Text(), false);
     } catch (...) {

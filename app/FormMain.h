@@ -106,6 +106,10 @@ public:
     // Where saves of the pad go while its category's file is in conflict (changed by another
     // program while the pad held edits of its own); empty otherwise.
     const std::u16string& ConflictFile() const { return FConflictFile; }
+    // Merges every conflict copy a sync tool left in the categories folder into the file it was
+    // made of (category files, the backup, the list) and removes it; lines merged into the
+    // selected category's file are added at the pad's end. Said in the status line and the log.
+    void MergeSyncConflictCopies();
 
     // --- Monitoring ---
     bool Monitoring() const;
@@ -358,6 +362,8 @@ private:
     // The file changed on disk while the pad holds edits of its own: the file is left alone and the
     // pad goes to a conflict file beside it, which later saves use too.
     void SavePadToConflictFile();
+    // Adds lines that came from elsewhere at the pad's end (not edits of its own).
+    void AddMergedTextToPad(std::u16string_view Text);
     // Runs one step of the start-up; an error it raises is kept for the report at its end.
     void StartUpStep(const std::function<void()>& Step);
     // The start-up's part of the categories: the list file, Apply, the first category.

@@ -18,6 +18,44 @@ constexpr mode_t GroupAndOthers = S_IRWXG | S_IRWXO;
 
 } // namespace
 
+unsigned NewPrivateFileMode(std::u16string_view FileName) {
+    std::u16string folder;
+    try {
+        folder = ExtractFolder(FileName, true);
+    } catch (const Exception&) {
+        return PrivateFileMode;
+    }
+    const auto path = ToSystemPath(folder.empty() ? u"." : folder);
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0)
+        return PrivateFileMode;
+    return PrivateFileMode | (static_cast<unsigned>(info.st_mode) & (S_IRGRP | S_IWGRP));
+}
+
+unsigned NarrowestCopyMode(std::u16string_view Original) {
+    const unsigned mode = NewPrivateFileMode(Original);
+    const auto path = ToSystemPath(Original);
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0)
+        return mode;
+    return mode & (static_cast<unsigned>(info.st_mode) | PrivateFileMode);
+}
+
+int ForcePrivateDirectories(std::u16string_view Path) {
+    if (Path.empty() || FolderExists(Path))
+        return 0;
+    const auto path = ToSystemPath(Path);
+    if (!path)
+        return -1;
+    for (std::size_t slash = path->find('/', 1); slash != std::string::npos;
+         slash = path->find('/', slash + 1)) {
+        if ((*path)[slash - 1] != '/')
+            ::mkdir(path->substr(0, slash).c_str(), static_cast<mode_t>(PrivateFolderMode));
+    }
+    ::mkdir(path->c_str(), static_cast<mode_t>(PrivateFolderMode));
+    return FolderExists(Path) ? 1 : -1;
+}
+
 bool CreatePrivateFile(std::u16string_view FileName) {
     try {
         const std::u16string folder = ExtractFolder(FileName, true);
