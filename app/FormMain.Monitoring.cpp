@@ -292,7 +292,7 @@ void TMainForm::StartMonitoring() {
     TrayIcon->SetCycleIcons(true);
     actToggleMonitor->setText(QStringLiteral("Stop monitoring"));
     if (mmoClipboard->Text() == WelcomeText)
-        mmoClipboard->Clear();
+        PutProgramTextInPad(u"");
     if (chkClearOnStart->isChecked()) {
         WrenVcl::EmptyClipboard();
         return;
