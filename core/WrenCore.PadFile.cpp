@@ -2,9 +2,17 @@
 
 #include "WrenCore.Encoding.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
 
+#include "WrenCore.Errors.h"
+#include "WrenCore.SyncConflicts.h"
+#include "WrenCore.UnionMerge.h"
+
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace WrenCore {
 namespace {
@@ -19,7 +27,7 @@ bool IsLowSurrogate(char16_t c) {
 }
 
 // Every CR is followed by LF and every LF follows a CR.
-bool OnlyCrLfBreaks(std::string_view bytes) {
+template <class Char> bool OnlyCrLfBreaks(std::basic_string_view<Char> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
             return false;
@@ -34,6 +42,34 @@ bool AnyNonAsciiByte(std::string_view bytes) {
         if (static_cast<unsigned char>(c) > 127)
             return true;
     return false;
+}
+
+// File systems that keep whole seconds (FAT keeps two) show a time without nanoseconds; there a
+// write of the same size in place later in the same tick leaves the identity as it was.
+constexpr std::int64_t CoarseGranularitySeconds = 2;
+
+bool TimeMayHideChange(const RFileIdentity& identity) {
+    if (identity.MTimeNsec != 0)
+        return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) < identity.MTimeSec + CoarseGranularitySeconds;
+}
+
+bool EndsWithLineBreak(std::u16string_view fileName) {
+    const auto path = ToSystemPath(fileName);
+    if (!path)
+        return true;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    struct stat info {};
+    char last = '\n';
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        ::pread(fd, &last, 1, info.st_size - 1) != 1)
+        last = '\n';
+    ::close(fd);
+    return last == '\n' || last == '\r' || info.st_size == 0;
 }
 
 } // namespace
@@ -57,12 +93,15 @@ std::optional<std::u16string> TPadFile::Load(std::u16string_view fileName) {
     FSavedLength = 0;
     FSavedNonAscii = false;
     FSavedForm = false;
+    FDigestKnown = false;
+    FMayChangeUnseen = false;
     if (!identity.Exists)
         return std::nullopt;
     std::u16string text = DecodeTextBytes(bytes);
     FSavedForm = IsSavedForm(bytes);
     FSavedLength = text.size();
     FSavedNonAscii = bytes.starts_with(Utf8Bom);
+    RecordBytes(identity, bytes);
     return text;
 }
 
@@ -72,11 +111,104 @@ void TPadFile::Retarget(std::u16string_view fileName) {
     FSavedLength = 0;
     FSavedNonAscii = false;
     FSavedForm = false;
+    FDigestKnown = false;
+    FMayChangeUnseen = false;
+}
+
+TPadFile::TBytesKind TPadFile::KindOf(std::string_view bytes) {
+    if (bytes.starts_with(Utf8Bom))
+        return TBytesKind::Utf8Bom;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return TBytesKind::Other;
+    if (!AnyNonAsciiByte(bytes))
+        return TBytesKind::Ascii;
+    return IsWellFormedUtf8(bytes) ? TBytesKind::Utf8 : TBytesKind::Ansi;
+}
+
+void TPadFile::RecordBytes(const RFileIdentity& identity, std::string_view bytes) {
+    FDigest = TContentDigest::Of(bytes);
+    FDigestKnown = identity.Exists && identity.Size == bytes.size();
+    FKind = KindOf(bytes);
+    AdoptIdentity(identity);
+}
+
+void TPadFile::AdoptIdentity(const RFileIdentity& identity) {
+    FRecord = identity;
+    FMayChangeUnseen = identity.Exists && TimeMayHideChange(identity);
+}
+
+bool TPadFile::StillAsRecorded(const RFileIdentity& now) {
+    if (now == FRecord && (!FMayChangeUnseen || !FDigestKnown))
+        return true;
+    if (!now.Exists || !FRecord.Exists || now.Size != FRecord.Size || !FDigestKnown)
+        return false;
+    // Same size, but another time or inode, or a time that cannot tell: the bytes decide.
+    RFileIdentity read;
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(FFileName, &read);
+    } catch (const Exception&) {
+        return false; // the save or reload that follows reports why
+    }
+    if (read.Size != bytes.size() || TContentDigest::Of(bytes) != FDigest)
+        return false;
+    AdoptIdentity(read);
+    return true;
+}
+
+TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
+    RFileIdentity cutBack;
+    RFileIdentity after;
+    try {
+        after = AppendToFileIfUnchanged(FFileName, text, FRecord, &cutBack);
+    } catch (...) {
+        // Cut back to the recorded length by us: still the file we know.
+        if (cutBack.Exists && cutBack.Inode == FRecord.Inode && cutBack.Device == FRecord.Device &&
+            cutBack.Size == FRecord.Size)
+            AdoptIdentity(cutBack);
+        throw;
+    }
+    if (!after.Exists)
+        return TAppendResult::NotAsRecorded; // changed between the look and the lock
+    const std::string bytes = Utf16ToUtf8(text);
+    FDigest.Add(bytes);
+    if (FKind == TBytesKind::Ascii && AnyNonAsciiByte(bytes))
+        FKind = TBytesKind::Utf8;
+    AdoptIdentity(after);
+    if (FAfterAppend)
+        FAfterAppend();
+    const RFileIdentity atPath = FileIdentityOf(FFileName);
+    if (atPath.Exists && atPath.Device == after.Device && atPath.Inode == after.Inode)
+        return TAppendResult::Written;
+    // Another program put a new file at the path (a sync tool renames without our lock) or
+    // removed it while we wrote: the text went with the old file. It goes into the file now at
+    // the path, and the record matches no file, so that the next save or check reloads; a file
+    // that has gone is written anew by the caller.
+    FRecord.MTimeNsec = -1;
+    FDigestKnown = false;
+    FMayChangeUnseen = false;
+    if (!atPath.Exists)
+        return TAppendResult::Gone;
+    std::u16string again(text);
+    if (!EndsWithLineBreak(FFileName) && !again.starts_with(u"\r\n"))
+        again.insert(0, u"\r\n");
+    StringToFile(FFileName, again, false, bomNever);
+    return TAppendResult::WrittenAgain;
+}
+
+void TPadFile::ReplaceWhole(std::u16string_view text, bool padForm) {
+    const std::string bytes = TextFileBytes(text, bomIfNeeded);
+    const RFileIdentity written = BytesToFile(FFileName, bytes, NewPrivateFileMode(FFileName));
+    FSavedLength = text.size();
+    // UTF-8 is longer than the code units exactly when one is above 127 (and the mark is there).
+    FSavedNonAscii = bytes.size() != text.size();
+    FSavedForm = padForm;
+    RecordBytes(written, bytes);
 }
 
 TPadFile::TSaveResult TPadFile::Save(std::u16string_view text, bool grownOnly) {
     const RFileIdentity now = FileIdentityOf(FFileName);
-    if (now.Exists && now != FRecord)
+    if (now.Exists && !StillAsRecorded(now))
         return TSaveResult::ChangedOnDisk;
     if (grownOnly && FSavedForm && now.Exists && text.size() >= FSavedLength) {
         const std::u16string_view added = text.substr(FSavedLength);
@@ -88,31 +220,132 @@ TPadFile::TSaveResult TPadFile::Save(std::u16string_view text, bool grownOnly) {
         const bool splitsPair = FSavedLength > 0 && IsHighSurrogate(text[FSavedLength - 1]) &&
                                 IsLowSurrogate(added.front());
         if ((FSavedNonAscii || !addsNonAscii) && !splitsPair) {
-            RFileIdentity cutBack;
-            RFileIdentity after;
-            try {
-                after = AppendToFileIfUnchanged(FFileName, added, FRecord, &cutBack);
-            } catch (...) {
-                // Cut back to the recorded length by us: still the file we know.
-                if (cutBack.Exists && cutBack.Inode == FRecord.Inode &&
-                    cutBack.Device == FRecord.Device && cutBack.Size == FRecord.Size)
-                    FRecord = cutBack;
-                throw;
+            const TAppendResult appended = AppendDurably(added);
+            if (appended == TAppendResult::NotAsRecorded)
+                return TSaveResult::ChangedOnDisk;
+            if (appended == TAppendResult::Gone) {
+                ReplaceWhole(text, true);
+                return TSaveResult::Replaced;
             }
-            if (!after.Exists)
-                return TSaveResult::ChangedOnDisk; // changed between the look and the lock
-            FRecord = after;
             FSavedLength = text.size();
             FSavedNonAscii = FSavedNonAscii || addsNonAscii;
             return TSaveResult::Appended;
         }
     }
-    FRecord = StringToFile(FFileName, text, true, bomIfNeeded);
-    FSavedLength = text.size();
-    // UTF-8 is longer than the code units exactly when one is above 127 (and the mark is there).
-    FSavedNonAscii = FRecord.Size != text.size();
-    FSavedForm = true;
+    ReplaceWhole(text, true);
     return TSaveResult::Replaced;
+}
+
+TPadFile::RDiskCheck TPadFile::CheckDisk() {
+    const RFileIdentity now = FileIdentityOf(FFileName);
+    if (!now.Exists)
+        return {FRecord.Exists ? TDiskState::Gone : TDiskState::Same, {}};
+    if (!FRecord.Exists)
+        return {TDiskState::Changed, {}};
+    if (StillAsRecorded(now))
+        return {TDiskState::Same, {}};
+    if (!FDigestKnown || now.Size <= FRecord.Size || FKind == TBytesKind::Other)
+        return {TDiskState::Changed, {}};
+    RFileIdentity read;
+    const std::string bytes = ReadFileBytes(FFileName, &read);
+    const std::size_t oldSize = static_cast<std::size_t>(FRecord.Size);
+    if (read.Size != bytes.size() || bytes.size() <= oldSize ||
+        TContentDigest::Of(std::string_view(bytes).substr(0, oldSize)) != FDigest)
+        return {TDiskState::Changed, {}};
+    const std::string_view tail = std::string_view(bytes).substr(oldSize);
+    // A line break cut in two would be two breaks in a pad that was given the first alone.
+    if (oldSize > 0 && bytes[oldSize - 1] == '\r' && tail.front() == '\n')
+        return {TDiskState::Changed, {}};
+    // Decoded as a reload would decode the whole file; where the tail would change how the
+    // recorded part decodes, only a reload is right.
+    const bool tailAscii = !AnyNonAsciiByte(tail);
+    const bool tailUtf8 = tailAscii || IsWellFormedUtf8(tail);
+    TBytesKind kind = FKind;
+    std::u16string added;
+    if (oldSize == 0) {
+        added = DecodeTextBytes(tail);
+        kind = KindOf(tail);
+    } else if (FKind == TBytesKind::Utf8Bom || (FKind != TBytesKind::Ansi && tailUtf8)) {
+        added = Utf8ToUtf16(tail);
+        if (FKind == TBytesKind::Ascii && !tailAscii)
+            kind = TBytesKind::Utf8;
+    } else if (FKind == TBytesKind::Ansi || FKind == TBytesKind::Ascii) {
+        added = Windows1252ToUtf16(tail);
+        kind = TBytesKind::Ansi;
+    } else {
+        return {TDiskState::Changed, {}};
+    }
+    FSavedForm = oldSize == 0 ? IsSavedForm(tail)
+                              : FSavedForm && tailUtf8 && OnlyCrLfBreaks(tail) &&
+                                    (tailAscii || FKind == TBytesKind::Utf8Bom);
+    FSavedLength += added.size();
+    FSavedNonAscii = kind == TBytesKind::Utf8Bom;
+    FDigest.Add(tail);
+    FKind = kind;
+    AdoptIdentity(read);
+    return {TDiskState::Grown, std::move(added)};
+}
+
+TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
+    const std::string copy = ReadFileBytes(copyFile);
+    RFileIdentity read;
+    std::string bytes;
+    if (FileIdentityOf(FFileName).Exists)
+        bytes = ReadFileBytes(FFileName, &read);
+    if (read.Exists != FRecord.Exists)
+        return {TMergeState::ChangedOnDisk, {}, 0};
+    if (read.Exists) {
+        // A record without a digest (Retarget) trusts the identity; one with it, the bytes.
+        const bool asRecorded = FDigestKnown
+                                    ? read.Size == bytes.size() && read.Size == FRecord.Size &&
+                                          TContentDigest::Of(bytes) == FDigest
+                                    : read == FRecord && read.Size == bytes.size();
+        if (!asRecorded)
+            return {TMergeState::ChangedOnDisk, {}, 0};
+        if (!FDigestKnown) {
+            FSavedForm = IsSavedForm(bytes);
+            FSavedNonAscii = bytes.starts_with(Utf8Bom);
+        }
+        RecordBytes(read, bytes);
+    }
+    RUnionMerge merge = UnionMergeBytes(bytes, copy);
+    RMergeResult result;
+    if (merge.Replacement) {
+        ReplaceWhole(*merge.Replacement, OnlyCrLfBreaks(std::u16string_view(*merge.Replacement)));
+        result = {TMergeState::Replaced, std::move(*merge.Replacement), 0};
+    } else if (!merge.Added.empty()) {
+        // A file without a mark takes non-ASCII text only with one: a full save, as for the pad.
+        if (FKind != TBytesKind::Utf8Bom && HasNonAsciiChars(merge.Added)) {
+            ReplaceWhole(DecodeTextBytes(bytes) + merge.Added, FSavedForm);
+        } else {
+            const TAppendResult appended = AppendDurably(merge.Added);
+            if (appended == TAppendResult::NotAsRecorded)
+                return {TMergeState::ChangedOnDisk, {}, 0};
+            if (appended == TAppendResult::Gone) {
+                ReplaceWhole(DecodeTextBytes(bytes) + merge.Added, FSavedForm);
+            } else {
+                FSavedLength += merge.Added.size();
+                FSavedForm = FSavedForm && OnlyCrLfBreaks(std::u16string_view(merge.Added));
+            }
+        }
+        result = {TMergeState::Appended, std::move(merge.Added), merge.AddedLines};
+    }
+    RemoveMergedCopy(copyFile);
+    return result;
+}
+
+TPadFile::RMergeResult MergeCopyIntoFile(std::u16string_view fileName,
+                                         std::u16string_view copyFile) {
+    TPadFile file;
+    TPadFile::RMergeResult result;
+    // Another program may write the file between the look and the merge; it is looked at again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        file.Retarget(fileName);
+        result = file.MergeCopy(copyFile);
+        if (result.State != TPadFile::TMergeState::ChangedOnDisk)
+            break;
+    }
+    return result;
 }
 
 std::u16string ConflictFileName(std::u16string_view categoryFile, const std::tm& localTime) {

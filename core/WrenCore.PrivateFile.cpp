@@ -18,6 +18,29 @@ constexpr mode_t GroupAndOthers = S_IRWXG | S_IRWXO;
 
 } // namespace
 
+unsigned NewPrivateFileMode(std::u16string_view FileName) {
+    std::u16string folder;
+    try {
+        folder = ExtractFolder(FileName, true);
+    } catch (const Exception&) {
+        return PrivateFileMode;
+    }
+    const auto path = ToSystemPath(folder.empty() ? u"." : folder);
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0)
+        return PrivateFileMode;
+    return PrivateFileMode | (static_cast<unsigned>(info.st_mode) & (S_IRGRP | S_IWGRP));
+}
+
+unsigned NarrowestCopyMode(std::u16string_view Original, std::u16string_view CopyName) {
+    const unsigned mode = NewPrivateFileMode(CopyName);
+    const auto path = ToSystemPath(Original);
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0)
+        return mode;
+    return mode & (static_cast<unsigned>(info.st_mode) | PrivateFileMode);
+}
+
 bool CreatePrivateFile(std::u16string_view FileName) {
     try {
         const std::u16string folder = ExtractFolder(FileName, true);

@@ -10,6 +10,19 @@ namespace WrenCore {
 // The permissions of a private file: read and write for the owner only (0600).
 inline constexpr unsigned PrivateFileMode = 0600;
 
+// The permission bits for a new file at FileName that holds clipboard text: PrivateFileMode, plus
+// the group's read and write bits where the file's folder gives its group access (the user shared
+// the folder with a group on purpose).
+unsigned NewPrivateFileMode(std::u16string_view FileName);
+
+// The mode for a copy of Original's text (a conflict or recovery file) that is never wider than
+// Original: NewPrivateFileMode(CopyName) without the group bits Original lacks. Original missing:
+// NewPrivateFileMode(CopyName).
+unsigned NarrowestCopyMode(std::u16string_view Original, std::u16string_view CopyName);
+
+// The mode for a folder the program creates for such files: the owner only.
+inline constexpr unsigned PrivateFolderMode = 0700;
+
 // When nothing is at FileName, creates its missing folders and the file, empty, with
 // PrivateFileMode. True when it made the file; false when something was already there or the
 // system refused (whoever writes the file next reports that with its own message).

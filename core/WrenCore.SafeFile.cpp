@@ -323,20 +323,22 @@ RFileIdentity FileIdentityOf(std::u16string_view FileName) {
     return IdentityOf(info);
 }
 
-RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes) {
+RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes,
+                               unsigned NewFileMode) {
+    const auto newMode = static_cast<mode_t>(NewFileMode & 07777);
     const std::string target = FollowLinks(SystemPathOrThrow(FileName));
     std::optional<LockedFile> existing = OpenLocked(target, O_WRONLY, 0);
     if (existing && !S_ISREG(existing->info.st_mode))
         return RewriteInPlace(*existing, Bytes);
     // A file that exists is private to us until it carries the old file's bits.
-    TempFile temp(target, existing ? 0600 : 0666);
+    TempFile temp(target, existing ? 0600 : newMode);
     if (!temp.Created()) {
         // Only a folder that refuses new names may fall back to writing in place; a full disk
         // or a missing folder must leave the old file untouched.
         if (temp.Error() != EACCES && temp.Error() != EPERM)
             ThrowSystemError(temp.Error());
         if (!existing)
-            existing = OpenLocked(target, O_WRONLY | O_CREAT, 0666);
+            existing = OpenLocked(target, O_WRONLY | O_CREAT, newMode);
         const RFileIdentity identity = RewriteInPlace(*existing, Bytes);
         SyncFolder(FolderOf(target));
         return identity;
@@ -361,10 +363,11 @@ RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view By
 namespace {
 
 RFileIdentity AppendLocked(const std::string& path, std::string_view bytes,
-                           const RFileIdentity* expected, RFileIdentity* afterCutBack) {
+                           const RFileIdentity* expected, RFileIdentity* afterCutBack,
+                           mode_t newMode) {
     // A file that was expected to be there is not created again when it has gone.
     std::optional<LockedFile> file =
-        OpenLocked(path, O_WRONLY | O_APPEND | (expected ? 0 : O_CREAT), 0666);
+        OpenLocked(path, O_WRONLY | O_APPEND | (expected ? 0 : O_CREAT), newMode);
     if (!file)
         return {};
     const int fd = file->handle.Get();
@@ -401,8 +404,10 @@ RFileIdentity AppendLocked(const std::string& path, std::string_view bytes,
 
 } // namespace
 
-RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes) {
-    return AppendLocked(SystemPathOrThrow(FileName), Bytes, nullptr, nullptr);
+RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes,
+                              unsigned NewFileMode) {
+    return AppendLocked(SystemPathOrThrow(FileName), Bytes, nullptr, nullptr,
+                        static_cast<mode_t>(NewFileMode & 07777));
 }
 
 RFileIdentity AppendFileBytesIfUnchanged(std::u16string_view FileName, std::string_view Bytes,
@@ -410,7 +415,7 @@ RFileIdentity AppendFileBytesIfUnchanged(std::u16string_view FileName, std::stri
                                          RFileIdentity* AfterCutBack) {
     if (!Expected.Exists)
         return {};
-    return AppendLocked(SystemPathOrThrow(FileName), Bytes, &Expected, AfterCutBack);
+    return AppendLocked(SystemPathOrThrow(FileName), Bytes, &Expected, AfterCutBack, 0);
 }
 
 std::string ReadFileBytes(std::u16string_view FileName, RFileIdentity* Identity) {

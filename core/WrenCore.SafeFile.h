@@ -43,14 +43,17 @@ RFileIdentity FileIdentityOf(std::u16string_view FileName);
 inline constexpr unsigned long long MaxReadableFileSize = 1ULL << 31;
 
 // Replaces the whole content of FileName by Bytes (creating the file when missing). The folder
-// must exist. Returns the identity of the file just written.
-RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes);
+// must exist. Returns the identity of the file just written. NewFileMode: the permission bits of a
+// file that is created (less the umask); a replaced file keeps its own.
+RFileIdentity ReplaceFileBytes(std::u16string_view FileName, std::string_view Bytes,
+                               unsigned NewFileMode = 0666);
 
 // Appends Bytes to FileName (creating the file when missing). On failure the file is cut back to
 // its old length, so it never keeps half an append. Returns the identity of the file after the
 // append; when another program wrote to the file at the same moment, an identity that matches no
-// file (so that a later comparison sees the change).
-RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes);
+// file (so that a later comparison sees the change). NewFileMode as for ReplaceFileBytes.
+RFileIdentity AppendFileBytes(std::u16string_view FileName, std::string_view Bytes,
+                              unsigned NewFileMode = 0666);
 
 // Appends Bytes to FileName only when the file, locked against other writers, is still Expected;
 // otherwise writes nothing and returns an identity with Exists false. Bytes may hold any number of

@@ -56,28 +56,33 @@ bool HasNonAsciiChars(std::u16string_view Text) {
 }
 
 RFileIdentity StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
-                           TBomMode Bom) {
+                           TBomMode Bom, unsigned NewFileMode) {
     // The folder comes first and its failures are not the file's: a missing folder part is a
     // programming error that ForceDirectories asserts on.
     ForceDirectories(ExtractFolder(FileName, true));
     return ReportingWriteErrors(FileName, [&] {
         if (!Overwrite)
-            return AppendFileBytes(FileName, Utf16ToUtf8(Text));
-        // UTF-8 is longer than the UTF-16 unit count exactly when a unit is above 127, so the
-        // mark needs no second pass over the text. Room for the mark is made before the text is
-        // encoded, so that a large pad is not moved in memory once more.
-        const bool mayWantBom = Bom == bomAlways || Bom == bomIfNeeded;
-        std::string bytes;
-        if (mayWantBom)
-            bytes.assign(Utf8Bom);
-        AppendUtf8(bytes, Text);
-        const size_t textBytes = bytes.size() - (mayWantBom ? Utf8Bom.size() : 0);
-        const bool wantBom = Bom == bomAlways || (Bom == bomIfNeeded && textBytes != Text.size());
-        std::string_view content(bytes);
-        if (mayWantBom && !wantBom)
-            content.remove_prefix(Utf8Bom.size());
-        return ReplaceFileBytes(FileName, content);
+            return AppendFileBytes(FileName, Utf16ToUtf8(Text), NewFileMode);
+        return ReplaceFileBytes(FileName, TextFileBytes(Text, Bom), NewFileMode);
     });
+}
+
+std::string TextFileBytes(std::u16string_view Text, TBomMode Bom) {
+    // Asked before encoding, so that the mark is in place before the text and a large pad is not
+    // moved in memory once more.
+    const bool wantBom = Bom == bomAlways || (Bom == bomIfNeeded && HasNonAsciiChars(Text));
+    std::string bytes;
+    if (wantBom)
+        bytes.assign(Utf8Bom);
+    AppendUtf8(bytes, Text);
+    return bytes;
+}
+
+RFileIdentity BytesToFile(std::u16string_view FileName, std::string_view Bytes,
+                          unsigned NewFileMode) {
+    ForceDirectories(ExtractFolder(FileName, true));
+    return ReportingWriteErrors(FileName,
+                                [&] { return ReplaceFileBytes(FileName, Bytes, NewFileMode); });
 }
 
 RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, std::u16string_view Text,

@@ -36,8 +36,17 @@ bool HasNonAsciiChars(std::u16string_view Text);
 // writers while it is written, and is on disk when the call returns.
 // Failures raise EFileError "Error writing to file <FileName>: <reason>". Returns the identity of
 // the file as written (for an append: after it).
+// NewFileMode: the permission bits of a file that the call creates (less the umask); an existing
+// file keeps its own.
 RFileIdentity StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
-                           TBomMode Bom);
+                           TBomMode Bom, unsigned NewFileMode = 0666);
+
+// The bytes StringToFile writes for Text when it replaces a file.
+std::string TextFileBytes(std::u16string_view Text, TBomMode Bom);
+
+// Replaces FileName's content by Bytes as StringToFile does (folder created first, same errors).
+RFileIdentity BytesToFile(std::u16string_view FileName, std::string_view Bytes,
+                          unsigned NewFileMode = 0666);
 
 // Appends Text as UTF-8 (never a mark) to FileName only when the file is still Expected, checked
 // under the writers' lock; returns the identity after the append, or one with Exists false when

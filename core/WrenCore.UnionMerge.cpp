@@ -1,0 +1,236 @@
+#include "WrenCore.UnionMerge.h"
+
+#include "WrenCore.Encoding.h"
+#include "WrenCore.TextFile.h"
+#include "WrenCore.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace WrenCore {
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+// Above this many cells the comparison of the tails keeps a copy line whenever the file's tail
+// has no unused line of the same text; that never drops a line the file lacks, it only ignores
+// their order.
+constexpr std::size_t MaxTableCells = std::size_t(1) << 24;
+
+using Lines = std::vector<std::u16string_view>;
+
+Lines SplitLines(std::u16string_view text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+bool EndsWithBreak(std::u16string_view text) {
+    return !text.empty() && (text.back() == u'\r' || text.back() == u'\n');
+}
+
+// Works on decoded text and on the bytes of UTF-8 and Windows-1252 alike: brackets, blanks and
+// line breaks are the same bytes in both.
+template <class Char> bool HeaderOnly(std::basic_string_view<Char> text) {
+    bool header = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != Char('\r') && text[end] != Char('\n'))
+            ++end;
+        std::basic_string_view<Char> line = text.substr(start, end - start);
+        while (!line.empty() && static_cast<std::uint32_t>(line.front()) <= 0x20)
+            line.remove_prefix(1);
+        while (!line.empty() && static_cast<std::uint32_t>(line.back()) <= 0x20)
+            line.remove_suffix(1);
+        if (!line.empty()) {
+            if (header || line.size() < 2 || line.front() != Char('[') || line.back() != Char(']'))
+                return false;
+            header = true;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// The copy's lines of its tail that are not in a longest common subsequence with the file's
+// tail, in the copy's order.
+std::vector<std::u16string_view> CopyOnlyLines(const Lines& fileTail, const Lines& copyTail) {
+    // Lines become numbers, so that the table compares integers.
+    std::unordered_map<std::u16string_view, std::uint32_t> ids;
+    const auto idsOf = [&ids](const Lines& lines) {
+        std::vector<std::uint32_t> out;
+        out.reserve(lines.size());
+        for (std::u16string_view line : lines)
+            out.push_back(
+                ids.try_emplace(line, static_cast<std::uint32_t>(ids.size())).first->second);
+        return out;
+    };
+    const std::vector<std::uint32_t> f = idsOf(fileTail);
+    const std::vector<std::uint32_t> c = idsOf(copyTail);
+    // A common end is part of some longest common subsequence.
+    std::size_t n = f.size();
+    std::size_t m = c.size();
+    while (n > 0 && m > 0 && f[n - 1] == c[m - 1]) {
+        --n;
+        --m;
+    }
+    std::vector<std::u16string_view> only;
+    if (n == 0) {
+        only.assign(copyTail.begin(), copyTail.begin() + static_cast<std::ptrdiff_t>(m));
+        return only;
+    }
+    if ((n + 1) * (m + 1) > MaxTableCells) {
+        std::unordered_map<std::uint32_t, std::size_t> unused;
+        for (std::size_t i = 0; i < n; ++i)
+            ++unused[f[i]];
+        for (std::size_t j = 0; j < m; ++j) {
+            auto found = unused.find(c[j]);
+            if (found != unused.end() && found->second > 0)
+                --found->second;
+            else
+                only.push_back(copyTail[j]);
+        }
+        return only;
+    }
+    // L[i][j]: the length of a longest common subsequence of f[i..n) and c[j..m); filled from the
+    // ends, so that the walk that picks the copy's lines runs forward. Lengths fit: the cap keeps
+    // the shorter side below 65536.
+    const std::size_t width = m + 1;
+    std::vector<std::uint16_t> table((n + 1) * width, 0);
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            table[i * width + j] =
+                f[i] == c[j] ? static_cast<std::uint16_t>(table[(i + 1) * width + j + 1] + 1)
+                             : std::max(table[(i + 1) * width + j], table[i * width + j + 1]);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < m) {
+        if (i < n && f[i] == c[j]) {
+            ++i;
+            ++j;
+        } else if (i < n && table[(i + 1) * width + j] >= table[i * width + j + 1]) {
+            ++i;
+        } else {
+            only.push_back(copyTail[j++]);
+        }
+    }
+    return only;
+}
+
+RUnionMerge MergeLines(std::u16string_view fileText, const Lines& file, const Lines& copy,
+                       std::size_t commonStart) {
+    RUnionMerge merge;
+    const Lines fileTail(file.begin() + static_cast<std::ptrdiff_t>(commonStart), file.end());
+    const Lines copyTail(copy.begin() + static_cast<std::ptrdiff_t>(commonStart), copy.end());
+    const std::vector<std::u16string_view> only = CopyOnlyLines(fileTail, copyTail);
+    const bool breakAfter = fileText.empty() || EndsWithBreak(fileText);
+    for (std::u16string_view line : only) {
+        if (!breakAfter)
+            merge.Added += u"\r\n";
+        merge.Added += line;
+        if (breakAfter)
+            merge.Added += u"\r\n";
+    }
+    merge.AddedLines = only.size();
+    return merge;
+}
+
+enum class TDecoding { Utf8, Windows1252, Other };
+
+TDecoding DecodingOf(std::string_view bytes) {
+    if (bytes.starts_with(Utf8Bom))
+        return TDecoding::Utf8;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return TDecoding::Other;
+    return IsWellFormedUtf8(bytes) ? TDecoding::Utf8 : TDecoding::Windows1252;
+}
+
+std::u16string Decode(std::string_view bytes, TDecoding decoding) {
+    return decoding == TDecoding::Utf8 ? Utf8ToUtf16(bytes) : Windows1252ToUtf16(bytes);
+}
+
+std::string_view WithoutUtf8Bom(std::string_view bytes) {
+    return bytes.starts_with(Utf8Bom) ? bytes.substr(Utf8Bom.size()) : bytes;
+}
+
+} // namespace
+
+bool IsHeaderOnly(std::u16string_view text) {
+    return HeaderOnly(text);
+}
+
+RUnionMerge UnionMergeTexts(std::u16string_view file, std::u16string_view copy) {
+    if (IsHeaderOnly(copy))
+        return {};
+    if (IsHeaderOnly(file)) {
+        RUnionMerge merge;
+        merge.Replacement = std::u16string(copy);
+        return merge;
+    }
+    const Lines fileLines = SplitLines(file);
+    const Lines copyLines = SplitLines(copy);
+    const auto [fileEnd, copyEnd] =
+        std::mismatch(fileLines.begin(), fileLines.end(), copyLines.begin(), copyLines.end());
+    return MergeLines(file, fileLines, copyLines,
+                      static_cast<std::size_t>(fileEnd - fileLines.begin()));
+}
+
+RUnionMerge UnionMergeBytes(std::string_view file, std::string_view copy) {
+    const TDecoding fileDecoding = DecodingOf(file);
+    const TDecoding copyDecoding = DecodingOf(copy);
+    if (fileDecoding != copyDecoding || fileDecoding == TDecoding::Other)
+        return UnionMergeTexts(DecodeTextBytes(file), DecodeTextBytes(copy));
+    const std::string_view f = WithoutUtf8Bom(file);
+    const std::string_view c = WithoutUtf8Bom(copy);
+    // The same bytes decoded the same way are the same text: only what follows the last line
+    // break of the common start needs decoding.
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(f.begin(), f.end(), c.begin(), c.end()).first - f.begin());
+    const std::size_t lastBreak = f.substr(0, same).find_last_of('\n');
+    const std::size_t start = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    const std::u16string fileTail = Decode(f.substr(start), fileDecoding);
+    const std::u16string copyTail = Decode(c.substr(start), copyDecoding);
+    if (start == 0)
+        return UnionMergeTexts(fileTail, copyTail);
+    if (HeaderOnly(c))
+        return {};
+    if (HeaderOnly(f)) {
+        RUnionMerge merge;
+        merge.Replacement = Decode(c, copyDecoding);
+        return merge;
+    }
+    const Lines fileLines = SplitLines(fileTail);
+    const Lines copyLines = SplitLines(copyTail);
+    const auto [fileEnd, copyEnd] =
+        std::mismatch(fileLines.begin(), fileLines.end(), copyLines.begin(), copyLines.end());
+    RUnionMerge merge = MergeLines(fileTail, fileLines, copyLines,
+                                   static_cast<std::size_t>(fileEnd - fileLines.begin()));
+    return merge;
+}
+
+std::vector<std::u16string> NamesMissingFrom(std::u16string_view file, std::u16string_view copy) {
+    std::unordered_set<std::u16string> known;
+    for (std::u16string_view line : SplitLines(file))
+        known.insert(TrimControlAndBlank(line));
+    std::vector<std::u16string> missing;
+    for (std::u16string_view line : SplitLines(copy)) {
+        std::u16string name = TrimControlAndBlank(line);
+        if (!name.empty() && known.insert(name).second)
+            missing.push_back(std::move(name));
+    }
+    return missing;
+}
+
+} // namespace WrenCore
