@@ -28,6 +28,17 @@ QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Every CR is followed by LF and every LF follows a CR: the pad shows such a text as it is.
+bool OnlyCrLfBreaks(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
+            return false;
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            return false;
+    }
+    return true;
+}
+
 // Where the user looks in the pad: at its end (new lines stay in view), or at the caret's line.
 struct RPadView {
     bool AtEnd = true;
@@ -50,9 +61,6 @@ void RestorePadView(WrenVcl::TTesselMemo& Pad, const RPadView& View) {
     QScrollBar* bar = Pad.verticalScrollBar();
     bar->setValue(bar->maximum());
 }
-
-// What became of the pad's file since the pad last read or wrote it.
-enum class TPadFileState { Same, Changed, Gone };
 
 } // namespace
 
@@ -163,14 +171,15 @@ void TMainForm::FollowPadFileOnDisk() {
     // During a batch of captures the save at its end deals with the file.
     if (FDeferSave || !GetPressedButton() || FPadFile.FileName() != CurrentCategoryFile())
         return;
-    const WrenCore::RFileIdentity now = WrenCore::FileIdentityOf(FPadFile.FileName());
-    TPadFileState state = TPadFileState::Changed;
-    if (!now.Exists)
-        state = TPadFileState::Gone;
-    else if (now == FPadFile.Record())
-        state = TPadFileState::Same;
+    using TDiskState = WrenCore::TPadFile::TDiskState;
+    const WrenCore::TPadFile::RDiskCheck check = FPadFile.CheckDisk();
     // A file gone keeps the pad, which the next save writes anew.
-    if (state != TPadFileState::Changed)
+    if (check.State == TDiskState::Same || check.State == TDiskState::Gone)
+        return;
+    // Lines added at the end (the usual change a sync engine brings) join the pad's end; the rest
+    // of the pad stays as it is, and so does the view.
+    if (check.State == TDiskState::Grown && !mmoClipboard->HasOwnEdits() &&
+        AddToPadFromElsewhere(check.Added))
         return;
     const RPadView view = PadViewOf(*mmoClipboard);
     if (mmoClipboard->HasOwnEdits())
@@ -185,7 +194,8 @@ bool TMainForm::AddToPadFromElsewhere(std::u16string_view Added) {
     const std::u16string& text = mmoClipboard->Text();
     // The pad must end where the file ended, and each added line with its break, for the pad to
     // hold exactly what the file holds after adding them as lines.
-    if ((!text.empty() && !text.ends_with(u"\r\n")) || !Added.ends_with(u"\r\n"))
+    if ((!text.empty() && !text.ends_with(u"\r\n")) || !Added.ends_with(u"\r\n") ||
+        !OnlyCrLfBreaks(Added))
         return false;
     const RPadView view = PadViewOf(*mmoClipboard);
     mmoClipboard->Lines().Add(Added.substr(0, Added.size() - 2));

@@ -41,7 +41,9 @@ void TMainForm::PutProgramTextInPad(std::u16string_view Text) {
     const std::u16string fileName = FPadFile.FileName();
     // A file changed elsewhere since it was loaded holds what the user wants to see instead, and
     // the save that follows must not replace it.
-    if (!fileName.empty() && WrenCore::FileIdentityOf(fileName) != FPadFile.Record()) {
+    using TDiskState = WrenCore::TPadFile::TDiskState;
+    const TDiskState state = fileName.empty() ? TDiskState::Same : FPadFile.CheckDisk().State;
+    if (state == TDiskState::Grown || state == TDiskState::Changed) {
         LoadPad(fileName);
         mmoClipboard->ScrollAtEnd();
         return;

@@ -71,6 +71,24 @@ protected:
         QCoreApplication::sendPostedEvents(Form, WrenVcl::TWrenForm::PostInitializeEvent);
         ASSERT_FALSE(Form->Monitoring());
     }
+    // A file arriving from another machine after the greeting (and, when StartMonitoring, the
+    // start of monitoring that empties the pad) is shown and captured into, with no conflict file.
+    void ExpectAFileFromElsewhereFollowedAfterTheGreeting(bool StartMonitoring) {
+        ASSERT_EQ(Form->mmoClipboard->Text(), Snipcase::WelcomeText);
+        if (StartMonitoring) {
+            Form->StartMonitoring();
+            ASSERT_EQ(Pad(), "");
+        }
+        EXPECT_FALSE(Form->PadHasOwnEdits());
+        ReplaceElsewhere("Main category.txt", "[Main category]\r\nfrom A\r\n");
+        Form->OnCategoryFolderChanged();
+        EXPECT_EQ(Pad(), "[Main category]\r\nfrom A\r\n");
+
+        Form->StartMonitoring();
+        Copy(u"from B");
+        EXPECT_EQ(ReadCategory("Main category.txt"), "[Main category]\r\nfrom A\r\nfrom B\r\n");
+        EXPECT_TRUE(FilesLike("(conflict ").empty());
+    }
     void StartWithMainAndOther() {
         WriteBytes(CategoryPath("Categories.list"), "Main\r\nOther\r\n");
         WriteBytes(CategoryPath("Main.txt"), "[Main]\r\nold\r\n");
@@ -160,29 +178,14 @@ TEST_F(MainFormCategoryFolderTest, TheViewStaysAtTheEndOrOnTheCaretsLine) {
 // A first run on a second machine: the greeting, and the empty pad that replaces it when
 // monitoring starts, are the program's, so a file arriving from the other machine is shown and
 // captured into, with no conflict file.
-TEST_F(MainFormCategoryFolderTest, TheGreetingAndItsClearingAreNoEditsOfTheUser) {
-    for (const bool monitoring : {false, true}) {
-        SCOPED_TRACE(monitoring ? "monitoring started: the greeting cleared" : "the greeting");
-        CloseForm();
-        std::filesystem::remove_all(CategoryPath(""));
-        std::filesystem::remove_all(AppFolder());
-        RestartCore();
-        StartFirstRunWithoutMonitoring();
-        ASSERT_EQ(Form->mmoClipboard->Text(), Snipcase::WelcomeText);
-        if (monitoring) {
-            Form->StartMonitoring();
-            ASSERT_EQ(Pad(), "");
-        }
-        EXPECT_FALSE(Form->PadHasOwnEdits());
-        ReplaceElsewhere("Main category.txt", "[Main category]\r\nfrom A\r\n");
-        Form->OnCategoryFolderChanged();
-        EXPECT_EQ(Pad(), "[Main category]\r\nfrom A\r\n");
+TEST_F(MainFormCategoryFolderTest, TheGreetingIsNoEditOfTheUser) {
+    StartFirstRunWithoutMonitoring();
+    ExpectAFileFromElsewhereFollowedAfterTheGreeting(false);
+}
 
-        Form->StartMonitoring();
-        Copy(u"from B");
-        EXPECT_EQ(ReadCategory("Main category.txt"), "[Main category]\r\nfrom A\r\nfrom B\r\n");
-        EXPECT_TRUE(FilesLike("(conflict ").empty());
-    }
+TEST_F(MainFormCategoryFolderTest, ThePadEmptiedOfTheGreetingIsNoEditOfTheUser) {
+    StartFirstRunWithoutMonitoring();
+    ExpectAFileFromElsewhereFollowedAfterTheGreeting(true);
 }
 
 // The greeting is never written over the file it stands in for, and a file changed between the
