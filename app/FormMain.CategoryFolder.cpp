@@ -111,6 +111,13 @@ void TMainForm::OnCategoryFolderChanged() {
         std::rethrow_exception(firstError);
 }
 
+void TMainForm::FollowCategoryFolderNow() {
+    if (!FFolderSettle || !FFolderSettle->isActive())
+        return;
+    FFolderSettle->stop();
+    OnCategoryFolderChanged();
+}
+
 void TMainForm::RememberCategoriesList() {
     const std::u16string listFile = CategoriesListFile();
     FListBytes =

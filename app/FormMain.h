@@ -370,6 +370,8 @@ private:
     // Watches the categories folder, and the selected category's file for changes made in place.
     void WatchCategoryFolder();
     void WatchPadFile();
+    // Looks at a change of the folder now when one is signalled and still settling.
+    void FollowCategoryFolderNow();
     // A Categories.list changed elsewhere: the buttons follow it; the pad, the selection and the
     // file stay as they are.
     void FollowCategoriesListOnDisk();

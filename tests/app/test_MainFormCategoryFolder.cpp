@@ -297,6 +297,16 @@ TEST_F(MainFormCategoryFolderTest, TheWatchedFolderReloadsOnceABurstSettles) {
     QTest::qWait(2 * Snipcase::TMainForm::CategoryFolderSettleMs);
     EXPECT_EQ(reloads, 1);
 
+    // A copy made while a change settles sees it: the text another machine has just added is a
+    // duplicate, not captured a second time.
+    bytes += "just arrived\r\n";
+    ReplaceElsewhere("Main.txt", bytes);
+    // Long enough for the watch's event, not for the settled look.
+    QTest::qWait(Snipcase::TMainForm::CategoryFolderSettleMs / 4);
+    Copy(u"just arrived");
+    EXPECT_EQ(ReadCategory("Main.txt"), bytes);
+    EXPECT_EQ(Pad(), bytes);
+
     bytes += "appended in place\r\n";
     WriteBytes(CategoryPath("Main.txt"), bytes); // rewrites the same file, no rename
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pad() == bytes; }, 5000)) << Pad();
