@@ -9,6 +9,7 @@
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
 #include "WrenVcl.Common.Dialogs.h"
 #include "WrenVcl.Common.IO.h"
@@ -30,6 +31,16 @@ constexpr int ButtonHeight = 22;
 
 QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The categories folder holds clipboard text: made for the owner alone when it is missing. A
+// folder that cannot be made is reported by ForceDirectoriesMsg, which tries again.
+bool MakeCategoriesFolder(const std::u16string& folder) {
+    try {
+        WrenCore::ForcePrivateDirectories(folder);
+    } catch (const WrenCore::Exception&) {
+    }
+    return WrenVcl::ForceDirectoriesMsg(folder);
 }
 
 // What Apply writes into the file of a category that has none.
@@ -97,6 +108,7 @@ void TMainForm::SelectCategory(TCategoryButton* Button) {
                                   u" is not a regular file.");
     LoadPad(fileName);
     mmoClipboard->ScrollAtEnd();
+    MergeSyncConflictCopies();
 }
 
 void TMainForm::ReportNoCategory() {
@@ -111,9 +123,11 @@ void TMainForm::ReportNoCategory() {
 void TMainForm::LoadCategoriesAtStartUp() {
     // A categories folder that cannot be made is reported here; Apply could only say it again.
     bool folderReady = false;
-    StartUpStep([&] { folderReady = WrenVcl::ForceDirectoriesMsg(CategoriesFolder()); });
+    StartUpStep([&] { folderReady = MakeCategoriesFolder(CategoriesFolder()); });
     if (!folderReady)
         return;
+    // Before the list and the first category are read, so that both show what was merged.
+    StartUpStep([this] { MergeSyncConflictCopies(); });
     const std::u16string listFile = CategoriesListFile();
     if (PathTaken(listFile))
         StartUpStep([&] {
@@ -190,7 +204,7 @@ TCategoryButton* TMainForm::AddCategoryButton(const std::u16string& FileName, in
 
 void TMainForm::btnApplyCategClick(QObject* Sender) {
     btnApplyCateg->setEnabled(false);
-    if (!WrenVcl::ForceDirectoriesMsg(CategoriesFolder()))
+    if (!MakeCategoriesFolder(CategoriesFolder()))
         return;
     DeleteCategoryButtons();
     const std::u16string listBefore = mmoCategories->Text();
@@ -210,7 +224,8 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
         const std::u16string fileName =
             CategoriesFolder() + WrenCore::ReplaceInvalidFileNameChars(name + u".txt", u'_');
         if (!PathTaken(fileName))
-            WrenCore::StringToFile(fileName, NewCategoryHeader(name), true, WrenCore::bomIfNeeded);
+            WrenCore::StringToFile(fileName, NewCategoryHeader(name), true, WrenCore::bomIfNeeded,
+                                   WrenCore::NewPrivateFileMode(fileName));
         if (!IsRegularFile(fileName)) {
             unusable += u"\n" + fileName;
             continue;

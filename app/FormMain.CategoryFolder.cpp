@@ -1,8 +1,9 @@
 // The categories folder as other programs change it: a sync engine that brings the captures of
-// another machine, an editor, a script. The folder is watched rather than each file, since every
-// full save (ours or a sync engine's) replaces a file by renaming another over it, which ends a
-// watch on the file. The selected category's file is watched as well, for programs that append to
-// it in place; that watch is renewed after every change of the folder.
+// another machine (and the conflict copies it leaves, merged here), an editor, a script. The
+// folder is watched rather than each file, since every full save (ours or a sync engine's)
+// replaces a file by renaming another over it, which ends a watch on the file. The selected
+// category's file is watched as well, for programs that append to it in place; that watch is
+// renewed after every change of the folder.
 #include "FormMain.h"
 #include "CategoriesList.h"
 #include "CategoryButton.h"
@@ -104,8 +105,10 @@ void TMainForm::OnCategoryFolderChanged() {
                 firstError = std::current_exception();
         }
     };
-    step(&TMainForm::FollowCategoriesListOnDisk);
+    // The pad catches up with its file first: a conflict copy merges into the file as it is now.
     step(&TMainForm::FollowPadFileOnDisk);
+    step(&TMainForm::MergeSyncConflictCopies);
+    step(&TMainForm::FollowCategoriesListOnDisk);
     step(&TMainForm::WatchPadFile);
     if (firstError)
         std::rethrow_exception(firstError);

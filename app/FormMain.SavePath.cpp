@@ -4,6 +4,7 @@
 #include "FileKind.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenVcl.Visual.Memo.h"
 
 #include <ctime>
@@ -75,7 +76,7 @@ void TMainForm::SavePadToConflictFile() {
     // reload that follows sees the other program's change, and later saves go on into the
     // category's file.
     WrenCore::TPadFile conflictRecord;
-    conflictRecord.Retarget(conflictFile);
+    conflictRecord.Retarget(conflictFile, WrenCore::NarrowestCopyMode(categoryFile));
     conflictRecord.Save(mmoClipboard->Text(), false);
     FConflictFile = conflictFile;
     const std::u16string message = u"The file " + categoryFile +

@@ -116,6 +116,10 @@ public:
     // How long the folder must be quiet after a change before the program looks at it, so that a
     // burst of writes gives one reload.
     static constexpr int CategoryFolderSettleMs = 200;
+    // Merges every conflict copy a sync tool left in the categories folder into the file it was
+    // made of (category files, the backup, the list) and removes it; lines merged into the
+    // selected category's file are added at the pad's end. Said in the status line and the log.
+    void MergeSyncConflictCopies();
 
     // --- Monitoring ---
     bool Monitoring() const;
@@ -384,6 +388,8 @@ private:
     void RememberCategoriesList();
     // Creates and places a button for a category file; returns it.
     TCategoryButton* AddCategoryButton(const std::u16string& FileName, int Top);
+    // Adds lines that came from elsewhere at the pad's end (not edits of its own).
+    void AddMergedTextToPad(std::u16string_view Text);
     // Runs one step of the start-up; an error it raises is kept for the report at its end.
     void StartUpStep(const std::function<void()>& Step);
     // The start-up's part of the categories: the list file, Apply, the first category.

@@ -4,6 +4,7 @@
 #include "WrenCore.AppData.h"
 #include "WrenCore.INIFile.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
 
 namespace Snipcase {
@@ -31,7 +32,9 @@ std::u16string WriteRecoveryFile(const std::u16string& Folder, std::u16string_vi
     for (int n = 2; PathTaken(fileName); ++n)
         fileName = folder + name.substr(0, name.size() - 4) + u" " +
                    QString::number(n).toStdU16String() + u".txt";
-    WrenCore::StringToFile(fileName, std::u16string(Text), true, WrenCore::bomIfNeeded);
+    // Owner only: never wider than the category file whose pad it keeps.
+    WrenCore::StringToFile(fileName, std::u16string(Text), true, WrenCore::bomIfNeeded,
+                           WrenCore::PrivateFileMode);
     return fileName;
 }
 

@@ -14,8 +14,8 @@ namespace Snipcase {
 std::u16string RecoveryFileName(std::u16string_view Category, const QDateTime& When);
 
 // Writes Text to a recovery file in Folder, never over an existing file (a second one of the
-// same second gets " 2", " 3"... before ".txt"), and returns its full path. Raises the write's
-// error when it cannot.
+// same second gets " 2", " 3"... before ".txt"), readable by the owner only (0600), and returns
+// its full path. Raises the write's error when it cannot.
 std::u16string WriteRecoveryFile(const std::u16string& Folder, std::u16string_view Category,
                                  std::u16string_view Text, const QDateTime& When);
 

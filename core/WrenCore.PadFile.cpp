@@ -9,7 +9,9 @@
 #include "WrenCore.SyncConflicts.h"
 #include "WrenCore.UnionMerge.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,9 +39,17 @@ template <class Char> bool OnlyCrLfBreaks(std::basic_string_view<Char> bytes) {
     return true;
 }
 
+// Eight bytes at a time: a long pad is mostly ASCII.
 bool AnyNonAsciiByte(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) > 127)
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) > 127)
             return true;
     return false;
 }
@@ -89,6 +99,7 @@ std::optional<std::u16string> TPadFile::Load(std::u16string_view fileName) {
         bytes = ReadFileBytes(fileName, &identity);
     }
     FFileName = fileName;
+    FNewFileMode = 0;
     FRecord = identity;
     FSavedLength = 0;
     FSavedNonAscii = false;
@@ -105,8 +116,9 @@ std::optional<std::u16string> TPadFile::Load(std::u16string_view fileName) {
     return text;
 }
 
-void TPadFile::Retarget(std::u16string_view fileName) {
+void TPadFile::Retarget(std::u16string_view fileName, unsigned newFileMode) {
     FFileName = fileName;
+    FNewFileMode = newFileMode;
     FRecord = FileIdentityOf(fileName);
     FSavedLength = 0;
     FSavedNonAscii = false;
@@ -198,7 +210,8 @@ TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
 
 void TPadFile::ReplaceWhole(std::u16string_view text, bool padForm) {
     const std::string bytes = TextFileBytes(text, bomIfNeeded);
-    const RFileIdentity written = BytesToFile(FFileName, bytes, NewPrivateFileMode(FFileName));
+    const RFileIdentity written = BytesToFile(
+        FFileName, bytes, FNewFileMode != 0 ? FNewFileMode : NewPrivateFileMode(FFileName));
     FSavedLength = text.size();
     // UTF-8 is longer than the code units exactly when one is above 127 (and the mark is there).
     FSavedNonAscii = bytes.size() != text.size();
@@ -296,17 +309,19 @@ TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
         return {TMergeState::ChangedOnDisk, {}, 0};
     if (read.Exists) {
         // A record without a digest (Retarget) trusts the identity; one with it, the bytes.
-        const bool asRecorded = FDigestKnown
-                                    ? read.Size == bytes.size() && read.Size == FRecord.Size &&
-                                          TContentDigest::Of(bytes) == FDigest
-                                    : read == FRecord && read.Size == bytes.size();
-        if (!asRecorded)
+        if (read.Size != bytes.size())
             return {TMergeState::ChangedOnDisk, {}, 0};
-        if (!FDigestKnown) {
+        if (FDigestKnown) {
+            if (read.Size != FRecord.Size || TContentDigest::Of(bytes) != FDigest)
+                return {TMergeState::ChangedOnDisk, {}, 0};
+            AdoptIdentity(read);
+        } else {
+            if (read != FRecord)
+                return {TMergeState::ChangedOnDisk, {}, 0};
             FSavedForm = IsSavedForm(bytes);
             FSavedNonAscii = bytes.starts_with(Utf8Bom);
+            RecordBytes(read, bytes);
         }
-        RecordBytes(read, bytes);
     }
     RUnionMerge merge = UnionMergeBytes(bytes, copy);
     RMergeResult result;

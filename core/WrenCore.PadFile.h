@@ -67,8 +67,9 @@ public:
     std::optional<std::u16string> Load(std::u16string_view fileName);
 
     // Makes FileName the file saves go to without reading it: the first save replaces it whole
-    // (or, when another program writes it first, reports ChangedOnDisk).
-    void Retarget(std::u16string_view fileName);
+    // (or, when another program writes it first, reports ChangedOnDisk). NewFileMode: the
+    // permission bits should a save create the file; 0 for NewPrivateFileMode(FileName).
+    void Retarget(std::u16string_view fileName, unsigned newFileMode = 0);
 
     // Saves Text. GrownOnly: the pad holds nothing but the text last loaded or saved with captures
     // added at its end. Failures raise as StringToFile's; a failed append leaves the file as it
@@ -114,6 +115,7 @@ private:
     // The recorded time cannot tell a later write of the same size in place.
     bool FMayChangeUnseen = false;
     TBytesKind FKind = TBytesKind::Ascii;
+    unsigned FNewFileMode = 0;
     std::function<void()> FAfterAppend;
     // Code units of the pad that the file holds, and whether they hold one above 127 (the file
     // then begins with a byte-order mark).

@@ -32,13 +32,28 @@ unsigned NewPrivateFileMode(std::u16string_view FileName) {
     return PrivateFileMode | (static_cast<unsigned>(info.st_mode) & (S_IRGRP | S_IWGRP));
 }
 
-unsigned NarrowestCopyMode(std::u16string_view Original, std::u16string_view CopyName) {
-    const unsigned mode = NewPrivateFileMode(CopyName);
+unsigned NarrowestCopyMode(std::u16string_view Original) {
+    const unsigned mode = NewPrivateFileMode(Original);
     const auto path = ToSystemPath(Original);
     struct stat info {};
     if (!path || ::stat(path->c_str(), &info) != 0)
         return mode;
     return mode & (static_cast<unsigned>(info.st_mode) | PrivateFileMode);
+}
+
+int ForcePrivateDirectories(std::u16string_view Path) {
+    if (Path.empty() || FolderExists(Path))
+        return 0;
+    const auto path = ToSystemPath(Path);
+    if (!path)
+        return -1;
+    for (std::size_t slash = path->find('/', 1); slash != std::string::npos;
+         slash = path->find('/', slash + 1)) {
+        if ((*path)[slash - 1] != '/')
+            ::mkdir(path->substr(0, slash).c_str(), static_cast<mode_t>(PrivateFolderMode));
+    }
+    ::mkdir(path->c_str(), static_cast<mode_t>(PrivateFolderMode));
+    return FolderExists(Path) ? 1 : -1;
 }
 
 bool CreatePrivateFile(std::u16string_view FileName) {

@@ -15,13 +15,16 @@ inline constexpr unsigned PrivateFileMode = 0600;
 // the folder with a group on purpose).
 unsigned NewPrivateFileMode(std::u16string_view FileName);
 
-// The mode for a copy of Original's text (a conflict or recovery file) that is never wider than
-// Original: NewPrivateFileMode(CopyName) without the group bits Original lacks. Original missing:
-// NewPrivateFileMode(CopyName).
-unsigned NarrowestCopyMode(std::u16string_view Original, std::u16string_view CopyName);
+// The mode for a copy of Original's text (a conflict file beside it) that is never wider than
+// Original: NewPrivateFileMode(Original) without the group bits Original lacks.
+unsigned NarrowestCopyMode(std::u16string_view Original);
 
-// The mode for a folder the program creates for such files: the owner only.
+// The mode of a folder the program creates for such files: the owner's only.
 inline constexpr unsigned PrivateFolderMode = 0700;
+
+// Creates Path and its missing parents with PrivateFolderMode (less the umask). 0 when it was
+// there, 1 when it was made, -1 when it could not be (whoever uses the folder reports why).
+int ForcePrivateDirectories(std::u16string_view Path);
 
 // When nothing is at FileName, creates its missing folders and the file, empty, with
 // PrivateFileMode. True when it made the file; false when something was already there or the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -147,18 +148,29 @@ RUnionMerge MergeLines(std::u16string_view fileText, const Lines& file, const Li
     return merge;
 }
 
-enum class TDecoding { Utf8, Windows1252, Other };
-
-TDecoding DecodingOf(std::string_view bytes) {
-    if (bytes.starts_with(Utf8Bom))
-        return TDecoding::Utf8;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
-        return TDecoding::Other;
-    return IsWellFormedUtf8(bytes) ? TDecoding::Utf8 : TDecoding::Windows1252;
-}
+enum class TDecoding { Utf8, Windows1252 };
 
 std::u16string Decode(std::string_view bytes, TDecoding decoding) {
     return decoding == TDecoding::Utf8 ? Utf8ToUtf16(bytes) : Windows1252ToUtf16(bytes);
+}
+
+// Eight bytes at a time: a long history is mostly ASCII, and ASCII is well-formed UTF-8.
+bool AllAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) > 127)
+            return false;
+    return true;
+}
+
+bool WellFormed(std::string_view bytes) {
+    return AllAscii(bytes) || IsWellFormedUtf8(bytes);
 }
 
 std::string_view WithoutUtf8Bom(std::string_view bytes) {
@@ -188,22 +200,31 @@ RUnionMerge UnionMergeTexts(std::u16string_view file, std::u16string_view copy) 
 }
 
 RUnionMerge UnionMergeBytes(std::string_view file, std::string_view copy) {
-    const TDecoding fileDecoding = DecodingOf(file);
-    const TDecoding copyDecoding = DecodingOf(copy);
-    if (fileDecoding != copyDecoding || fileDecoding == TDecoding::Other)
+    const bool utf16 = file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF") ||
+                       copy.starts_with("\xFF\xFE") || copy.starts_with("\xFE\xFF");
+    if (utf16)
         return UnionMergeTexts(DecodeTextBytes(file), DecodeTextBytes(copy));
     const std::string_view f = WithoutUtf8Bom(file);
     const std::string_view c = WithoutUtf8Bom(copy);
-    // The same bytes decoded the same way are the same text: only what follows the last line
-    // break of the common start needs decoding.
     const std::size_t same = static_cast<std::size_t>(
         std::mismatch(f.begin(), f.end(), c.begin(), c.end()).first - f.begin());
     const std::size_t lastBreak = f.substr(0, same).find_last_of('\n');
     const std::size_t start = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
-    const std::u16string fileTail = Decode(f.substr(start), fileDecoding);
-    const std::u16string copyTail = Decode(c.substr(start), copyDecoding);
-    if (start == 0)
-        return UnionMergeTexts(fileTail, copyTail);
+    // A start that ends with a line break ends between characters when it is well-formed, so a
+    // side is well-formed exactly when the common start and its own tail are: the long common
+    // start is looked at once.
+    const bool startUtf8 = WellFormed(f.substr(0, start));
+    const auto decodingOf = [&](std::string_view whole, std::string_view body) {
+        if (whole.starts_with(Utf8Bom) || (startUtf8 && WellFormed(body.substr(start))))
+            return TDecoding::Utf8;
+        return TDecoding::Windows1252;
+    };
+    const TDecoding fileDecoding = decodingOf(file, f);
+    const TDecoding copyDecoding = decodingOf(copy, c);
+    // The same bytes decoded the same way are the same text: only what follows the last line
+    // break of the common start needs decoding.
+    if (fileDecoding != copyDecoding || start == 0)
+        return UnionMergeTexts(Decode(f, fileDecoding), Decode(c, copyDecoding));
     if (HeaderOnly(c))
         return {};
     if (HeaderOnly(f)) {
@@ -211,13 +232,14 @@ RUnionMerge UnionMergeBytes(std::string_view file, std::string_view copy) {
         merge.Replacement = Decode(c, copyDecoding);
         return merge;
     }
+    const std::u16string fileTail = Decode(f.substr(start), fileDecoding);
+    const std::u16string copyTail = Decode(c.substr(start), copyDecoding);
     const Lines fileLines = SplitLines(fileTail);
     const Lines copyLines = SplitLines(copyTail);
     const auto [fileEnd, copyEnd] =
         std::mismatch(fileLines.begin(), fileLines.end(), copyLines.begin(), copyLines.end());
-    RUnionMerge merge = MergeLines(fileTail, fileLines, copyLines,
-                                   static_cast<std::size_t>(fileEnd - fileLines.begin()));
-    return merge;
+    return MergeLines(fileTail, fileLines, copyLines,
+                      static_cast<std::size_t>(fileEnd - fileLines.begin()));
 }
 
 std::vector<std::u16string> NamesMissingFrom(std::u16string_view file, std::u16string_view copy) {

@@ -233,10 +233,12 @@ TEST_F(MainFormCategoryFolderTest, AListChangedElsewhereChangesTheButtonsOnly) {
 
 // A second machine whose categories folder the sync engine filled before its first start.
 TEST_F(MainFormCategoryFolderTest, AFirstStartUsesAFolderFilledBySyncAsItIs) {
-    const std::string history = "[Main category]\r\nfrom A\r\n";
-    WriteBytes(CategoryPath("Main category.txt"), history);
+    WriteBytes(CategoryPath("Main category.txt"), "[Main category]\r\nfrom A\r\n");
     WriteBytes(CategoryPath("Work.txt"), "[Work]\r\n");
-    WriteBytes(CategoryPath("Main category.sync-conflict-20261217-021500-ABCDEFG.txt"), "x\r\n");
+    // A sync conflict copy is merged into its file, not shown as a category.
+    WriteBytes(CategoryPath("Main category.sync-conflict-20261217-021500-ABCDEFG.txt"),
+               "[Main category]\r\nx\r\n");
+    const std::string history = "[Main category]\r\nfrom A\r\nx\r\n";
     WriteBytes(CategoryPath("Main category (conflict 2026-12-17 021500).txt"), "y\r\n");
     WriteBytes(CategoryPath(".syncthing.Work.txt.tmp"), "partial");
     WriteBytes(CategoryPath("~syncthing~Work.txt.tmp"), "partial");

@@ -1,5 +1,6 @@
 // Private files: created with the owner's rights only, whatever the umask, and narrowed to them
 // when found open to the group or others.
+#include "WrenCore.PadFile.h"
 #include "WrenCore.PrivateFile.h"
 #include "support_TempEnv.h"
 
@@ -62,6 +63,36 @@ TEST_F(PrivateFileTest, NarrowsOnlyFilesOpenToOthers) {
     ASSERT_EQ(::chmod(Path("folder").c_str(), 0755), 0);
     EXPECT_FALSE(WrenCore::NarrowToPrivate(UPath("folder")));
     EXPECT_EQ(Mode(Path("folder")), 0755u);
+}
+
+TEST_F(PrivateFileTest, NewFilesOfClipboardTextKeepOnlyTheGroupAccessTheirFolderGives) {
+    struct RCase {
+        unsigned folder;
+        unsigned file; // a new file's mode
+    } const cases[] = {{0700, 0600}, {0750, 0640}, {0770, 0660}, {0705, 0600}, {0730, 0620}};
+    const mode_t oldMask = ::umask(0);
+    for (const RCase& c : cases) {
+        const std::string folder = Path("f" + std::to_string(c.folder));
+        ASSERT_EQ(::mkdir(folder.c_str(), c.folder), 0);
+        const std::u16string pad = UPath("f" + std::to_string(c.folder) + "/Main.txt");
+        EXPECT_EQ(WrenCore::NewPrivateFileMode(pad), c.file) << std::oct << c.folder;
+        WrenCore::TPadFile file;
+        file.Retarget(pad);
+        file.Save(u"[Main]\r\n", false);
+        EXPECT_EQ(Mode(folder + "/Main.txt"), c.file) << std::oct << c.folder;
+        // An existing file keeps its own mode through every save.
+        ASSERT_EQ(::chmod((folder + "/Main.txt").c_str(), 0644), 0);
+        file.Save(u"[Main]\r\nx\r\n", false);
+        EXPECT_EQ(Mode(folder + "/Main.txt"), 0644u);
+        // A copy of its text is never wider than it, nor than the folder allows.
+        EXPECT_EQ(WrenCore::NarrowestCopyMode(pad), c.file & 0644) << std::oct << c.folder;
+    }
+    const int made = WrenCore::ForcePrivateDirectories(UPath("new/categories"));
+    ::umask(oldMask);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Mode(Path("new")), 0700u);
+    EXPECT_EQ(Mode(Path("new/categories")), 0700u);
+    EXPECT_EQ(WrenCore::ForcePrivateDirectories(UPath("new/categories")), 0);
 }
 
 } // namespace

@@ -237,4 +237,75 @@ TEST_F(SeveralMachines, AProgramStoppedWhileTheOtherCapturedShowsTheCapturesAtIt
     ExpectPadHolds(*B, "while B was stopped", "B is back", expected);
 }
 
+// B starts before anything of A's arrived: it makes the first run's list and header-only files,
+// which meet A's history when the two connect. The header-only side counts as empty.
+TEST_F(SeveralMachines, BStartingBeforeTheFirstSyncSharesBothWays) {
+    A->Start();
+    A->Copy("from A");
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadFile(A->CategoryFile("Main category")) == "from A\r\n"; }));
+    B->Start();
+    StartSync();
+    std::string expected = "from A\r\n";
+    ExpectBothHold(expected, "the first sync");
+    ExpectPadHolds(*B, "from A", "from B", expected);
+    ExpectPadHolds(*A, "from B", "from A again", expected);
+    for (TMachine* machine : {A.get(), B.get()}) {
+        EXPECT_TRUE(WaitUntil([&] { return machine->FilesLike("sync-conflict").empty(); }))
+            << testing::PrintToString(machine->FilesLike("sync-conflict"));
+        EXPECT_TRUE(machine->FilesLike("(conflict ").empty());
+    }
+    EXPECT_EQ(ReadFile(A->CategoriesFolder() + "/Categories.list"),
+              ReadFile(B->CategoriesFolder() + "/Categories.list"));
+}
+
+// Both machines copy at the same moment, round after round: the sync engine keeps one version of
+// the file and a conflict copy of the other, which the program merges. In the end both files are
+// the same, hold every capture exactly once, and no conflict copy is left.
+TEST_F(SeveralMachines, CopiesAtTheSameMomentEndIdenticalWithEveryCaptureOnce) {
+    StartSync();
+    A->Start();
+    A->Copy("start");
+    ExpectBothHold("start\r\n", "the first capture");
+    B->Start();
+    std::vector<std::string> captures{"start"};
+    for (int round = 1; round <= 4; ++round) {
+        const std::string onA = "A round " + std::to_string(round);
+        const std::string onB = "B round " + std::to_string(round);
+        std::thread copyOnB([&] { B->Copy(onB); });
+        A->Copy(onA);
+        copyOnB.join();
+        captures.push_back(onA);
+        captures.push_back(onB);
+        // The next round starts while the engines may still be at the last one.
+        std::this_thread::sleep_for(1500ms);
+    }
+    const auto settled = [&] {
+        const std::string a = ReadFile(A->CategoryFile("Main category"));
+        if (a != ReadFile(B->CategoryFile("Main category")))
+            return false;
+        for (const std::string& capture : captures) {
+            const std::string line = capture + "\r\n";
+            const std::size_t first = a.find(line);
+            if (first == std::string::npos || a.find(line, first + 1) != std::string::npos)
+                return false;
+        }
+        return a.size() ==
+                   [&] {
+                       std::size_t size = 0;
+                       for (const std::string& capture : captures)
+                           size += capture.size() + 2;
+                       return size;
+                   }() &&
+               A->FilesLike("sync-conflict").empty() && B->FilesLike("sync-conflict").empty();
+    };
+    EXPECT_TRUE(WaitUntil(settled, 120s))
+        << "A: " << testing::PrintToString(ReadFile(A->CategoryFile("Main category")))
+        << "\nB: " << testing::PrintToString(ReadFile(B->CategoryFile("Main category")))
+        << "\nconflict copies: " << testing::PrintToString(A->FilesLike("sync-conflict"))
+        << testing::PrintToString(B->FilesLike("sync-conflict"));
+    for (TMachine* machine : {A.get(), B.get()})
+        EXPECT_TRUE(machine->FilesLike("(conflict ").empty());
+}
+
 } // namespace
