@@ -109,11 +109,16 @@ public:
         ASSERT_EQ(run.ExitCode, 0) << run.Output;
     }
 
+    // The files whose names hold Part; not the sync engine's own temporary files (it keeps the
+    // half-downloaded copy of a file that was deleted meanwhile, for a day).
     std::vector<std::string> FilesLike(const std::string& Part) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(CategoriesFolder()))
-            if (entry.path().filename().string().find(Part) != std::string::npos)
-                names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(CategoriesFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(Part) != std::string::npos && !name.starts_with(".syncthing.") &&
+                !name.starts_with("~syncthing~"))
+                names.push_back(name);
+        }
         return names;
     }
 
