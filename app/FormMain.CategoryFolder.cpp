@@ -51,12 +51,18 @@ RPadView PadViewOf(const WrenVcl::TTesselMemo& Pad) {
     return {bar->value() >= bar->maximum(), Pad.CurrentLine()};
 }
 
-void RestorePadView(WrenVcl::TTesselMemo& Pad, const RPadView& View) {
+void RestorePadView(WrenVcl::TTesselMemo& Pad, const RPadView& View, bool Reloaded) {
     if (!View.AtEnd) {
         const int line = std::clamp(View.CaretLine, 0, std::max(Pad.LineCount() - 1, 0));
         const int position = Pad.LineToCharNo(line);
         Pad.MoveCaretToChar(position < 0 ? static_cast<int>(Pad.Text().size()) : position);
         Pad.ensureCursorVisible();
+        return;
+    }
+    // After a reload the caret goes to the end too, as after selecting a category; lines added
+    // at the end leave the caret where it is.
+    if (Reloaded) {
+        Pad.ScrollAtEnd();
         return;
     }
     QScrollBar* bar = Pad.verticalScrollBar();
@@ -195,7 +201,7 @@ void TMainForm::FollowPadFileOnDisk() {
     if (mmoClipboard->HasOwnEdits())
         SavePadToConflictFile();
     LoadPad(FPadFile.FileName());
-    RestorePadView(*mmoClipboard, view);
+    RestorePadView(*mmoClipboard, view, true);
 }
 
 bool TMainForm::AddToPadFromElsewhere(std::u16string_view Added) {
@@ -210,7 +216,7 @@ bool TMainForm::AddToPadFromElsewhere(std::u16string_view Added) {
     const RPadView view = PadViewOf(*mmoClipboard);
     mmoClipboard->Lines().Add(Added.substr(0, Added.size() - 2));
     if (view.AtEnd)
-        RestorePadView(*mmoClipboard, view);
+        RestorePadView(*mmoClipboard, view, false);
     return true;
 }
 
