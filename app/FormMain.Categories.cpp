@@ -3,6 +3,7 @@
 #include "FormMain.h"
 #include "CategoriesList.h"
 #include "CategoryButton.h"
+#include "CategoryFolder.h"
 #include "EventGuard.h"
 #include "FileKind.h"
 #include "WrenCore.AppData.h"
@@ -137,7 +138,22 @@ void TMainForm::LoadCategoriesAtStartUp() {
                 throw WrenCore::Exception(u"Cannot read the list of categories: " + listFile +
                                           u" is not a regular file.");
             LoadCategoriesList(*mmoCategories, listFile);
+            RememberCategoriesList();
             FKeepDamagedList = false;
+            FListFromDisk = true;
+        });
+    else
+        StartUpStep([&] {
+            // A folder a sync engine filled before the list arrived: its categories are the ones
+            // to show, and nothing is written beside them.
+            const std::vector<std::u16string> names = CategoryNamesInFolder(CategoriesFolder());
+            if (names.empty())
+                return;
+            std::u16string list;
+            for (const std::u16string& name : names)
+                list += name + u"\r\n";
+            mmoCategories->SetText(list);
+            FListFromDisk = true;
         });
     StartUpStep([this] { btnApplyCategClick(nullptr); });
     StartUpStep([this] {
@@ -145,6 +161,7 @@ void TMainForm::LoadCategoriesAtStartUp() {
         if (!buttons.empty())
             SelectCategory(buttons.front());
     });
+    StartUpStep([this] { WatchCategoryFolder(); });
 }
 
 void TMainForm::OnSelectCategory(QObject* Sender) {
@@ -174,12 +191,28 @@ void TMainForm::PlaceCategoryButtons() {
     grpAuto->setMinimumHeight(top + 6);
 }
 
+TCategoryButton* TMainForm::AddCategoryButton(const std::u16string& FileName, int Top) {
+    auto* button = new TCategoryButton(grpAuto);
+    button->setText(ButtonText(CategoryCaption(FileName)));
+    button->setToolTip(Q(FileName));
+    button->setGeometry(3, Top, std::max(grpAuto->width() - 6, 1), ButtonHeight);
+    connect(button, &QToolButton::clicked, this,
+            [this, button] { Guarded([&] { OnSelectCategory(button); }); });
+    button->show();
+    return button;
+}
+
 void TMainForm::btnApplyCategClick(QObject* Sender) {
     btnApplyCateg->setEnabled(false);
     if (!MakeCategoriesFolder(CategoriesFolder()))
         return;
     DeleteCategoryButtons();
+    const std::u16string listBefore = mmoCategories->Text();
     mmoCategories->RemoveEmptyLinesEx();
+    // The start-up's Apply of a list found on disk writes nothing unless the clean-up changed it:
+    // a rewrite of the same names would reach every machine the folder is shared with.
+    const bool keepListFile = !Sender && FListFromDisk && listBefore == mmoCategories->Text();
+    FListFromDisk = false;
 
     TCategoryButton* lastButton = nullptr;
     // Names whose file is a folder (or anything but a file) get no button: nothing could be
@@ -197,15 +230,8 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
             unusable += u"\n" + fileName;
             continue;
         }
-        auto* button = new TCategoryButton(grpAuto);
-        button->setText(ButtonText(CategoryCaption(fileName)));
-        button->setToolTip(Q(fileName));
-        button->setGeometry(3, top, std::max(grpAuto->width() - 6, 1), ButtonHeight);
-        connect(button, &QToolButton::clicked, this,
-                [this, button] { Guarded([&] { OnSelectCategory(button); }); });
-        button->show();
+        lastButton = AddCategoryButton(fileName, top);
         top += ButtonHeight;
-        lastButton = button;
     }
     PlaceCategoryButtons();
 
@@ -217,8 +243,10 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
     // The user's own Apply writes the list, whatever stood in its place.
     if (Sender)
         FKeepDamagedList = false;
-    if (!FKeepDamagedList)
+    if (!FKeepDamagedList && !keepListFile) {
         SaveCategoriesList(*mmoCategories, CategoriesListFile());
+        RememberCategoriesList();
+    }
     if (lastButton)
         SelectCategory(lastButton);
     if (!unusable.empty())

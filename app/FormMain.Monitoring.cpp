@@ -213,6 +213,13 @@ void TMainForm::HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapsh
     };
     std::u16string backup;
     bool backupWanted = false;
+    // A change of the categories folder that is signalled but still settling is looked at first:
+    // the duplicate test and the save must see the lines another machine has just added.
+    try {
+        FollowCategoryFolderNow();
+    } catch (...) {
+        keepError();
+    }
     // The captures of the batch reach their file with one append and one sync.
     FDeferSave = true;
     FSavePending = false;
@@ -292,7 +299,7 @@ void TMainForm::StartMonitoring() {
     TrayIcon->SetCycleIcons(true);
     actToggleMonitor->setText(QStringLiteral("Stop monitoring"));
     if (mmoClipboard->Text() == WelcomeText)
-        mmoClipboard->Clear();
+        PutProgramTextInPad(u"");
     if (chkClearOnStart->isChecked()) {
         WrenVcl::EmptyClipboard();
         return;

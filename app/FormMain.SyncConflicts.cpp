@@ -61,7 +61,7 @@ void TMainForm::MergeSyncConflictCopies() {
                 lines = WrenCore::MergeLogCopy(target, copy);
             } else if (!EndsWithTxt(*original)) {
                 continue; // not a file of ours
-            } else if (FConflictFile.empty() && FPadFile.FileName() == target) {
+            } else if (FPadFile.FileName() == target) {
                 using TMergeState = WrenCore::TPadFile::TMergeState;
                 const WrenCore::TPadFile::RMergeResult merged = FPadFile.MergeCopy(copy);
                 if (merged.State == TMergeState::ChangedOnDisk)

@@ -207,7 +207,7 @@ void TMainForm::FormPostInitialize() {
         // installation must not give way to the greeting, which the first capture or the exit
         // save would write over them.
         if (PadHoldsNoCaptures())
-            mmoClipboard->SetText(WelcomeText);
+            StartUpStep([this] { PutProgramTextInPad(WelcomeText); });
         // No launcher on the desktop unasked: the menu entry is there already.
     }
     INISaved = false;

@@ -41,6 +41,7 @@ struct RHotKeyReach;
 }
 
 class QAction;
+class QFileSystemWatcher;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -52,6 +53,7 @@ class QSpinBox;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 
 namespace WrenVcl {
 class TClipboardListener;
@@ -103,9 +105,17 @@ public:
     // True when the pad holds edits of its own since it was last loaded or saved: anything but
     // captures added at its end (typing, sorting, clearing, a dropped file).
     bool PadHasOwnEdits() const;
-    // Where saves of the pad go while its category's file is in conflict (changed by another
-    // program while the pad held edits of its own); empty otherwise.
+    // The conflict file last written: the pad as it was when its category's file was changed by
+    // another program while the pad held edits of its own. Empty when there was none. Saves never
+    // go to it; the category's file stays the pad's file.
     const std::u16string& ConflictFile() const { return FConflictFile; }
+    // The category folder changed on disk (a sync engine or another program wrote in it), and
+    // the changes have settled: a list changed elsewhere updates the buttons, and the pad follows
+    // its category's file.
+    void OnCategoryFolderChanged();
+    // How long the folder must be quiet after a change before the program looks at it, so that a
+    // burst of writes gives one reload.
+    static constexpr int CategoryFolderSettleMs = 200;
     // Merges every conflict copy a sync tool left in the categories folder into the file it was
     // made of (category files, the backup, the list) and removes it; lines merged into the
     // selected category's file are added at the pad's end. Said in the status line and the log.
@@ -360,8 +370,28 @@ private:
     // added since: the file is read again and those captures added to it.
     void ReloadPadWithCaptures();
     // The file changed on disk while the pad holds edits of its own: the file is left alone and the
-    // pad goes to a conflict file beside it, which later saves use too.
+    // pad goes to a conflict file beside it, once.
     void SavePadToConflictFile();
+    // Puts a text of the program's own into the pad (the greeting, or the empty pad that replaces
+    // it): not an edit of the user's. A file changed on disk meanwhile is loaded instead.
+    void PutProgramTextInPad(std::u16string_view Text);
+    // Watches the categories folder, and the selected category's file for changes made in place.
+    void WatchCategoryFolder();
+    void WatchPadFile();
+    // Looks at a change of the folder now when one is signalled and still settling.
+    void FollowCategoryFolderNow();
+    // A Categories.list changed elsewhere: the buttons follow it; the pad, the selection and the
+    // file stay as they are.
+    void FollowCategoriesListOnDisk();
+    // The selected category's file changed elsewhere: the pad shows it.
+    void FollowPadFileOnDisk();
+    // Adds text another program added at the end of the pad's file to the end of the pad, as it
+    // is; false when the pad's end does not allow that (the pad is then reloaded).
+    bool AddToPadFromElsewhere(std::u16string_view Added);
+    // Remembers the bytes of Categories.list as this program last read or wrote them.
+    void RememberCategoriesList();
+    // Creates and places a button for a category file; returns it.
+    TCategoryButton* AddCategoryButton(const std::u16string& FileName, int Top);
     // Adds lines that came from elsewhere at the pad's end (not edits of its own).
     void AddMergedTextToPad(std::u16string_view Text);
     // Runs one step of the start-up; an error it raises is kept for the report at its end.
@@ -382,6 +412,14 @@ private:
     WrenCore::TCapturePipeline FCapture{*this};
     WrenCore::TPadFile FPadFile;
     std::u16string FConflictFile;
+    QFileSystemWatcher* FFolderWatcher = nullptr;
+    QTimer* FFolderSettle = nullptr;
+    // Categories.list as this program last read or wrote it; another content is a change made
+    // elsewhere.
+    std::optional<std::string> FListBytes;
+    // The list shown at start-up was read from its file, or made from the category files a sync
+    // engine had put in the folder: the start-up's Apply leaves the file as it is.
+    bool FListFromDisk = false;
     // Lines the pipeline added since the pad was last loaded or saved.
     std::vector<std::u16string> FUnsavedCaptures;
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;

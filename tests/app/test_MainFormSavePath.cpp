@@ -187,11 +187,10 @@ TEST_F(MainFormSavePathTest, ALineWrittenByAnotherProgramBetweenTwoCopiesIsKept)
     EXPECT_FALSE(Form->PadHasOwnEdits());
 }
 
-TEST_F(MainFormSavePathTest, WhenBothChangedTheFileIsLeftAndThePadGoesToAConflictFile) {
+TEST_F(MainFormSavePathTest, WhenBothChangedThePadGoesToAConflictFileOnceAndFollowsTheFile) {
     Form->mmoClipboard->SetText(u"mine\r\n"); // an edit of the pad's own, not yet saved
     WriteBytes(CategoryPath("Main.txt"), "theirs\r\n");
     Copy(u"second");
-    EXPECT_EQ(ReadCategory("Main.txt"), "theirs\r\n") << "the other program's file is untouched";
     const std::vector<std::string> conflicts = ConflictFiles();
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_TRUE(conflicts[0].starts_with("Main (conflict ")) << conflicts[0];
@@ -203,20 +202,19 @@ TEST_F(MainFormSavePathTest, WhenBothChangedTheFileIsLeftAndThePadGoesToAConflic
     const auto warnings = LogLines(WrenCore::lvWarnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(WrenCore::U16(conflicts[0])), std::u16string::npos);
+    // The other program's lines stay first; the capture follows them in the category's file,
+    // which the pad shows again.
+    EXPECT_EQ(ReadCategory("Main.txt"), "theirs\r\nsecond\r\n");
+    EXPECT_EQ(WrenCore::U8(Form->mmoClipboard->Text()), "theirs\r\nsecond\r\n");
+    EXPECT_FALSE(Form->PadHasOwnEdits());
 
-    // Later captures, Save and the exit save go on to the same conflict file.
+    // Later captures, Save and the exit save go to the category's file, never to the conflict file.
     Copy(u"third");
     Form->actSave->trigger();
+    CloseForm();
     EXPECT_EQ(ConflictFiles(), conflicts);
-    EXPECT_EQ(ReadCategory(conflicts[0]), "mine\r\nsecond\r\nthird\r\n");
-    EXPECT_EQ(ReadCategory("Main.txt"), "theirs\r\n");
-
-    // Selecting the category again ends the conflict: its file is loaded and saved to.
-    Form->CategoryButtons()[0]->click();
-    EXPECT_TRUE(Form->ConflictFile().empty());
-    Copy(u"fourth");
-    EXPECT_EQ(ReadCategory("Main.txt"), "theirs\r\nfourth\r\n");
-    EXPECT_EQ(ReadCategory(conflicts[0]), "mine\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(ReadCategory(conflicts[0]), "mine\r\nsecond\r\n");
+    EXPECT_EQ(ReadCategory("Main.txt"), "theirs\r\nsecond\r\nthird\r\n");
 }
 
 TEST_F(MainFormSavePathTest, TheExitSaveKeepsAFileChangedMeanwhileToo) {

@@ -33,17 +33,18 @@ TEST_P(Closing, SavesPadSeparatorAndSettingsAndTheNextStartRestoresThem) {
     EXPECT_EQ(ReadFile(SeparatorFile()), " ~~");
     EXPECT_EQ(ReadFile(file), "kept text ~~\r\n");
 
-    // Second start: the categories list is written again once the categories are applied.
+    // Second start: the categories list found is applied as it is, not written again (a sync
+    // engine would carry the rewrite to every machine).
     Copy("waiting on the clipboard");
     const std::string list = CategoriesFolder() + "Categories.list";
     const auto listWritten = std::filesystem::last_write_time(list);
-    std::this_thread::sleep_for(20ms); // a later time stamp for the next write
-    StartProgram([&] { return std::filesystem::last_write_time(list) != listWritten; });
+    StartProgram();
     EXPECT_EQ(RunToEnd({"xdotool", "getwindowgeometry", MainWindow}, Environment(), Scratch).Output,
               "Window " + MainWindow + "\n  Position: 40,60 (screen: 0)\n  Geometry: 700x620\n");
     // Monitoring did not start by itself: the hot key starts it, which captures the clipboard's
     // text after the pad loaded from the file, with the separator read back.
     std::this_thread::sleep_for(1s);
+    EXPECT_EQ(std::filesystem::last_write_time(list), listWritten);
     Keys({"ctrl+F9"});
     ExpectFileBecomes(file, "kept text ~~\r\nwaiting on the clipboard ~~\r\n", "start by hot key");
     Copy("copied after");
