@@ -129,6 +129,7 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
     // One byte per code unit is enough for ASCII; the buffer grows when a code unit needs more.
     // Its size stays at least the bytes written plus one per code unit still to read.
     size_t o = out.size();
+    ReserveOnHugePages(out, o + n);
     out.resize(o + n);
     size_t i = 0;
     while (i < n) {

@@ -22,20 +22,4 @@ void AdviseHugePages(const void* data, std::size_t bytes) noexcept {
     (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void ReserveOnHugePages(std::u16string& text, std::size_t capacity) {
-    if (capacity <= text.capacity())
-        return;
-    if (capacity * sizeof(char16_t) < HugePageWorthBytes) {
-        text.reserve(capacity);
-        return;
-    }
-    // A fresh buffer, advised before the copy touches it: reserve on the text itself would copy
-    // first.
-    std::u16string bigger;
-    bigger.reserve(capacity);
-    AdviseHugePages(bigger.data(), bigger.capacity() * sizeof(char16_t));
-    bigger.append(text);
-    text.swap(bigger);
-}
-
 } // namespace WrenCore

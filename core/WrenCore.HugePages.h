@@ -18,6 +18,20 @@ void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
 
 // Gives Text room for Capacity code units, in a buffer asked for huge pages before the text is
 // copied into it. Nothing when it has that room already.
-void ReserveOnHugePages(std::u16string& text, std::size_t capacity);
+template <class TString> void ReserveOnHugePages(TString& text, std::size_t capacity) {
+    if (capacity <= text.capacity())
+        return;
+    if (capacity * sizeof(typename TString::value_type) < HugePageWorthBytes) {
+        text.reserve(capacity);
+        return;
+    }
+    // A fresh buffer, advised before the copy touches it: reserve on the text itself would copy
+    // first.
+    TString bigger;
+    bigger.reserve(capacity);
+    AdviseHugePages(bigger.data(), bigger.capacity() * sizeof(typename TString::value_type));
+    bigger.append(text);
+    text.swap(bigger);
+}
 
 } // namespace WrenCore

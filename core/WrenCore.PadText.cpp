@@ -8,6 +8,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 namespace WrenCore {
 namespace {
@@ -274,16 +275,33 @@ void TPadText::RefileAll(std::size_t buckets) {
 }
 
 void TPadText::Replace(std::size_t start, std::size_t end, std::u16string_view text) {
+    // Text may be a piece of this text, which a bigger buffer would free before it is copied.
+    std::u16string own;
+    if (Within(text)) {
+        own = text;
+        text = own;
+    }
+    Change(start, end, text.size(), [&] { FText.replace(start, end - start, text); });
+}
+
+bool TPadText::Within(std::u16string_view text) const noexcept {
+    const std::less<const char16_t*> before;
+    return !text.empty() && !before(text.data(), FText.data()) &&
+           before(text.data(), FText.data() + FText.size());
+}
+
+template <class TEdit>
+void TPadText::Change(std::size_t start, std::size_t end, std::size_t inserted, TEdit edit) {
     const RRowSpan span = RowsAround(start, end);
     for (int row = span.FirstRow; row <= span.LastRow; ++row)
         UnfileRow(row);
     // A text that outgrows its room gets a quarter more, so that the captures after a big one do
     // not each move the whole text again.
-    const std::size_t newSize = FText.size() - (end - start) + text.size();
+    const std::size_t newSize = FText.size() - (end - start) + inserted;
     if (newSize > FText.capacity())
         ReserveText(newSize + newSize / 4 + 256);
-    FText.replace(start, end - start, text);
-    const std::size_t newSpanEnd = span.End - (end - start) + text.size();
+    edit();
+    const std::size_t newSpanEnd = span.End - (end - start) + inserted;
     // The span begins after a CR LF (or at 0) and ends before one (or at the end), so no break
     // can form or vanish across its edges: only the rows inside it are scanned again.
     std::vector<std::size_t> inner;
@@ -331,8 +349,18 @@ std::u16string TPadText::LineAddition(std::u16string_view line) const {
 }
 
 void TPadText::AddLine(std::u16string_view line) {
+    std::u16string own;
+    if (Within(line)) {
+        own = line;
+        line = own;
+    }
+    // The pieces of LineAddition go straight into the text: a line of megabytes is copied once.
+    const bool breakFirst = !FText.empty() && !EndsWithLineBreak();
+    const std::u16string_view before = breakFirst ? u"\r\n" : u"";
+    const std::u16string_view after = !breakFirst || line.empty() ? u"\r\n" : u"";
     const std::size_t end = FText.size();
-    Replace(end, end, LineAddition(line));
+    Change(end, end, before.size() + line.size() + after.size(),
+           [&] { FText.append(before).append(line).append(after); });
 }
 
 bool TPadText::HasLineFolded(std::u16string_view line) const {

@@ -107,6 +107,12 @@ private:
     void UnfileRow(int row);
     void RefileAll(std::size_t buckets);
     void ReserveText(std::size_t capacity);
+    // True when Text lies inside this text's buffer.
+    bool Within(std::u16string_view text) const noexcept;
+    // Replaces [Start, End) by Inserted code units that Edit puts into the text, and keeps the
+    // indexes.
+    template <class TEdit>
+    void Change(std::size_t start, std::size_t end, std::size_t inserted, TEdit edit);
 
     TLineHash FHash;
     std::u16string FText;

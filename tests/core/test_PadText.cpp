@@ -260,3 +260,16 @@ TEST(PadText, TheIndexGrowsWithThePad) {
     EXPECT_TRUE(pad.HasLineFolded(u"top 2"));
     EXPECT_FALSE(pad.HasLineFolded(u"line 3000"));
 }
+
+// A piece of the pad itself added again (a row copied to the end, or above) while the pad has to
+// grow for it: the piece is read before the old buffer goes.
+TEST(PadText, APieceOfThePadItselfCanBeAddedAsItGrows) {
+    const std::u16string row(1000, u'q');
+    TPadText pad(row + u"\r\n");
+    pad.AddLine(pad.Line(0));
+    EXPECT_EQ(pad.Text(), row + u"\r\n" + row + u"\r\n");
+    pad.SetText(row);
+    pad.Replace(0, 0, pad.Row(0));
+    EXPECT_EQ(pad.Text(), row + row);
+    EXPECT_TRUE(pad.HasLineFolded(row + row));
+}
