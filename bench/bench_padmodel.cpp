@@ -77,9 +77,9 @@ WrenCore::TPadText LoadPad(const std::u16string& fileName) {
     return WrenCore::TPadText(WrenCore::ConvertLineBreaksOf(*file.Load(fileName)));
 }
 
-// KiB of a /proc/self/status field.
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
+// KiB of a field of /proc/self/status (or another file of that form).
+long StatusKiB(const char* field, const char* file = "/proc/self/status") {
+    std::ifstream status(file);
     std::string line;
     const std::string key = std::string(field) + ":";
     while (std::getline(status, line))
@@ -96,8 +96,8 @@ void BM_PadLoad(benchmark::State& state) {
     }
 }
 
-// One load in a fresh child process: its time from a cold heap, and the resident memory once it
-// has settled (VmRSS) and at its peak (VmHWM).
+// One load in a fresh child process: its time from a cold heap, the resident memory once it has
+// settled (VmRSS) and at its peak (VmHWM), and how much of it the kernel gave as huge pages.
 void BM_PadLoadMemory(benchmark::State& state) {
     const std::u16string name = PadFileOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -113,13 +113,14 @@ void BM_PadLoadMemory(benchmark::State& state) {
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
-            const double figures[3] = {ms, StatusKiB("VmRSS") / 1024.0,
-                                       StatusKiB("VmHWM") / 1024.0};
+            const double figures[4] = {ms, StatusKiB("VmRSS") / 1024.0, StatusKiB("VmHWM") / 1024.0,
+                                       StatusKiB("AnonHugePages", "/proc/self/smaps_rollup") /
+                                           1024.0};
             (void)!write(channel[1], figures, sizeof figures);
             _exit(pad.LineCount() > 0 ? 0 : 1);
         }
         close(channel[1]);
-        double figures[3] = {0, 0, 0};
+        double figures[4] = {0, 0, 0, 0};
         const bool read = ::read(channel[0], figures, sizeof figures) == sizeof figures;
         close(channel[0]);
         waitpid(child, nullptr, 0);
@@ -131,6 +132,7 @@ void BM_PadLoadMemory(benchmark::State& state) {
         state.counters["load_ms"] = figures[0];
         state.counters["rss_MiB"] = figures[1];
         state.counters["hwm_MiB"] = figures[2];
+        state.counters["huge_pages_MiB"] = figures[3];
     }
 }
 
