@@ -306,13 +306,19 @@ void TPadText::Change(std::size_t start, std::size_t end, std::size_t inserted, 
     // can form or vanish across its edges: only the rows inside it are scanned again.
     std::vector<std::size_t> inner;
     ScanRowStarts(span.Start, newSpanEnd, inner);
+    // As many rows as before (a keystroke, most often): the starts are overwritten in place
+    // rather than the tail moved twice.
     const auto first = FRowStarts.begin() + span.FirstRow + 1;
     const auto last = FRowStarts.begin() + span.LastRow + 1;
-    const auto tailBegin = FRowStarts.erase(first, last);
+    const bool sameRows = static_cast<std::size_t>(last - first) == inner.size();
+    const auto tailBegin =
+        sameRows ? std::copy(inner.begin(), inner.end(), first) : FRowStarts.erase(first, last);
     const std::ptrdiff_t tailIndex = tailBegin - FRowStarts.begin();
-    for (auto it = tailBegin; it != FRowStarts.end(); ++it)
-        *it = *it - span.End + newSpanEnd;
-    FRowStarts.insert(FRowStarts.begin() + tailIndex, inner.begin(), inner.end());
+    if (newSpanEnd != span.End)
+        for (auto it = tailBegin; it != FRowStarts.end(); ++it)
+            *it = *it - span.End + newSpanEnd;
+    if (!sameRows)
+        FRowStarts.insert(FRowStarts.begin() + tailIndex, inner.begin(), inner.end());
     WREN_ASSERT(FRowStarts.size() < static_cast<std::size_t>(INT_MAX), kUnit,
                 u"TPadText: too many lines");
 
@@ -321,9 +327,11 @@ void TPadText::Change(std::size_t start, std::size_t end, std::size_t inserted, 
     const auto oldRows = static_cast<std::size_t>(span.LastRow - span.FirstRow) + 1;
     const std::size_t newRows = inner.size() + 1;
     const auto firstRow = static_cast<std::size_t>(span.FirstRow);
-    FRowIds.erase(FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow),
-                  FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow + oldRows));
-    FRowIds.insert(FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow), newRows, NoId);
+    if (newRows != oldRows) {
+        FRowIds.erase(FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow),
+                      FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow + oldRows));
+        FRowIds.insert(FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow), newRows, NoId);
+    }
     for (std::size_t k = 0; k < newRows; ++k)
         FRowIds[firstRow + k] = FileRow(static_cast<int>(firstRow + k));
     if (newRows != oldRows)
