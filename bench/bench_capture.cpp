@@ -6,11 +6,13 @@
 // Files go to a fresh folder under $TMPDIR (or /tmp): point it at the disk to measure.
 #include "WrenCore.CapturePipeline.h"
 #include "WrenCore.Encoding.h"
+#include "WrenCore.PadFile.h"
 #include "WrenCore.PadText.h"
 #include "WrenCore.TextFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -61,11 +63,13 @@ const std::filesystem::path& BenchFolder() {
     return folder.Path;
 }
 
-// The window as the main window will be: the pad in a TPadText, the save through StringToFile.
+// The window as the main window will be: the pad in a TPadText, the save through StringToFile,
+// or through the pad's file as the program saves (an append and its sync when the pad only grew).
 class BenchWindow : public WrenCore::ICaptureWindow {
 public:
     bool WeakDupe = false;
     bool Save = true;
+    WrenCore::TPadFile* PadFile = nullptr;
     WrenCore::TPadText Pad;
     std::u16string FileName = WrenCore::U16((BenchFolder() / "Main category.txt").string());
 
@@ -82,7 +86,9 @@ public:
     void ErrorBeep() override {}
     void EmptyClipboard() override {}
     void actSaveExecute() override {
-        if (Save)
+        if (PadFile)
+            PadFile->Save(Pad.Text(), true);
+        else if (Save)
             WrenCore::StringToFile(FileName, Pad.Text(), true, WrenCore::bomIfNeeded);
     }
     std::chrono::year_month_day CurrentLocalDate() const override {
@@ -180,6 +186,38 @@ void BM_SaveFloor(benchmark::State& state) {
 void BM_SaveFloorWithFolderSync(benchmark::State& state) {
     RunSaveFloor(state, true);
 }
+
+// One copy of 10 MB captured into a pad of 100 lines, as one line or as lines of 80 characters,
+// until it is on disk (appended and synced): what the pipeline, the model, the conversions and the
+// save cost without the clipboard transfer and the window.
+void BM_BigCopyCapture(benchmark::State& state, bool singleLine) {
+    const std::size_t length = static_cast<std::size_t>(state.range(0));
+    std::u16string big;
+    for (int i = 0; big.size() < length; ++i)
+        big.append(MakeLine(i)).append(singleLine ? u"" : u"\r\n");
+    big.resize(length);
+    const std::u16string fileName = WrenCore::U16((BenchFolder() / "big copy.txt").string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        WrenCore::StringToFile(fileName, MakePad(100), true, WrenCore::bomIfNeeded);
+        BenchWindow window;
+        WrenCore::TPadFile file;
+        window.PadFile = &file;
+        window.Pad.SetText(*file.Load(fileName));
+        WrenCore::TCapturePipeline pipeline(window, u"/");
+        state.ResumeTiming();
+        pipeline.ColectClipboardData(big);
+        benchmark::DoNotOptimize(window.Pad.LineCount());
+    }
+}
+BENCHMARK_CAPTURE(BM_BigCopyCapture, single_line, true)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BigCopyCapture, lines, false)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #define PAD_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_SaveFloor) PAD_SIZES;

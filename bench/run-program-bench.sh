@@ -2,7 +2,8 @@
 # Whole-program benchmarks (bench_x11_program.cpp): capture latency (pads of 100 to 1,000,000
 # lines), bytes written per capture, start with a big pad until a copy is on disk, a 10 MB copy,
 # start-up time and idle memory of the real program on a private Xvfb display; then the save floor
-# and the duplicate tests of bench_capture, and a summary of every figure.
+# and the duplicate tests of bench_capture, the pad model's load, duplicate test and typing at
+# 1,000,000 lines (bench_padmodel), and a summary of every figure.
 #
 #   bench/run-program-bench.sh                       # everything
 #   bench/run-program-bench.sh --benchmark_filter=StartUp
@@ -13,13 +14,14 @@
 # (scripts/install-deps.sh installs them).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$root/bench/xvfb-bench-setup.sh" bench_x11_program bench_capture
+source "$root/bench/xvfb-bench-setup.sh" bench_x11_program bench_capture bench_padmodel
 
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "${run[@]}" "$build/bench/bench_x11_program" --benchmark_out="$work/program.json" \
     --benchmark_out_format=json "$@"
 "$build/bench/bench_capture" --benchmark_filter='BM_SaveFloor.*/100000$|NoSave/1000000' \
     --benchmark_out="$work/floor.json" --benchmark_out_format=json
+"$build/bench/bench_padmodel" --benchmark_filter='/1000000'
 
 if command -v jq >/dev/null; then
     latency=$(jq -r '[.benchmarks[] | select(.name | test("CaptureLatency/lines:100000"))][0].median_ms // empty' "$work/program.json")

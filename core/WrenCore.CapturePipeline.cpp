@@ -43,18 +43,23 @@ void TCapturePipeline::ColectClipboardData(std::u16string_view NewEntry) {
         }
     }
 
-    AddCapturedLine(entry);
+    AddCapturedLine(std::move(entry));
     FWindow.actSaveExecute();
 }
 
-void TCapturePipeline::AddCapturedLine(std::u16string_view Entry) {
+void TCapturePipeline::AddCapturedLine(std::u16string Entry) {
+    // The entry becomes the line itself: a copy of megabytes costs more than the rest of the
+    // capture together.
     std::u16string line;
+    const std::u16string separator = FWindow.SeparatorText();
     if (FWindow.chkDateChecked()) {
-        line = FormatCaptureDate(FWindow.CurrentLocalDate(), FDateSeparator);
-        line += u' ';
+        const std::u16string date = FormatCaptureDate(FWindow.CurrentLocalDate(), FDateSeparator);
+        line.reserve(date.size() + 1 + Entry.size() + separator.size());
+        line.append(date).append(1, u' ').append(Entry);
+    } else {
+        line = std::move(Entry);
     }
-    line += Entry;
-    line += FWindow.SeparatorText();
+    line += separator;
 
     FWindow.PadAddLine(line);
 

@@ -47,7 +47,7 @@ public:
 private:
     bool IsDuplicate(std::u16string_view Entry) const;
     bool IsLineDuplicate(std::u16string_view Entry) const;
-    void AddCapturedLine(std::u16string_view Entry);
+    void AddCapturedLine(std::u16string Entry);
 
     ICaptureWindow& FWindow;
     std::u16string FDateSeparator;

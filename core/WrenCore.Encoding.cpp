@@ -1,8 +1,11 @@
 #include "WrenCore.Encoding.h"
 
+#include "WrenCore.HugePages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace WrenCore {
 namespace {
@@ -14,16 +17,6 @@ bool IsHighSurrogate(char16_t c) {
 }
 bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
 }
 
 // Decodes one UTF-8 sequence at bytes[i]. Returns the number of bytes consumed (at least 1) and
@@ -136,6 +129,7 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
     // One byte per code unit is enough for ASCII; the buffer grows when a code unit needs more.
     // Its size stays at least the bytes written plus one per code unit still to read.
     size_t o = out.size();
+    ReserveOnHugePages(out, o + n);
     out.resize(o + n);
     size_t i = 0;
     while (i < n) {
@@ -193,24 +187,68 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
     std::u16string out;
-    out.reserve(bytes.size());
+    Utf8ToUtf16Into(bytes, out, 0);
+    return out;
+}
+
+RUtf8Facts Utf8ToUtf16Into(std::string_view bytes, std::u16string& out, std::size_t room) {
+    RUtf8Facts facts;
+    // Never more code units than bytes: the buffer is sized once and cut to what was written.
+    std::u16string text;
+    ReserveOnHugePages(text, bytes.size() + room);
+    text.resize(bytes.size());
+    char16_t* dst = text.data();
+    const char* src = bytes.data();
+    const size_t n = bytes.size();
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Tops = 0x8080808080808080ULL;
+    size_t o = 0;
     size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<uint8_t>(bytes[i]);
+    while (i < n) {
+        // Eight ASCII bytes without a CR or an LF at once: most of a pad's file.
+        if (n - i >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, src + i, sizeof block);
+            const std::uint64_t cr = block ^ (Ones * '\r');
+            const std::uint64_t lf = block ^ (Ones * '\n');
+            const std::uint64_t special =
+                (block | ((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Tops;
+            if (special == 0) {
+                for (size_t k = 0; k < 8; ++k)
+                    dst[o + k] = static_cast<unsigned char>(src[i + k]);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const auto b = static_cast<uint8_t>(src[i]);
         if (b < 0x80) {
-            out.push_back(b);
+            if (b == '\r' && (i + 1 == n || src[i + 1] != '\n'))
+                facts.OnlyCrLfBreaks = false;
+            else if (b == '\n' && (i == 0 || src[i - 1] != '\r'))
+                facts.OnlyCrLfBreaks = false;
+            dst[o++] = b;
             ++i;
             continue;
         }
+        facts.NonAscii = true;
         char32_t cp = 0;
         bool valid = false;
         i += DecodeUtf8At(bytes, i, cp, valid);
-        if (valid)
-            AppendCodePoint(out, cp);
-        else
-            out.push_back(kReplacement);
+        if (!valid) {
+            facts.WellFormed = false;
+            dst[o++] = kReplacement;
+        } else if (cp < 0x10000) {
+            dst[o++] = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            dst[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            dst[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
     }
-    return out;
+    text.resize(o);
+    out.swap(text);
+    return facts;
 }
 
 bool IsWellFormedUtf8(std::string_view bytes) {

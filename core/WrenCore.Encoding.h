@@ -14,6 +14,19 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Appends the UTF-8 form of text to out (lets a caller put a prefix in front without a copy).
 void AppendUtf8(std::string& out, std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// What a UTF-8 decoding saw of its bytes.
+struct RUtf8Facts {
+    bool WellFormed = true;
+    // A byte above 127.
+    bool NonAscii = false;
+    // Every CR byte is followed by LF and every LF byte follows a CR.
+    bool OnlyCrLfBreaks = true;
+};
+// Decodes Bytes as Utf8ToUtf16 does into Out, replacing what it held, in one pass that also
+// gathers the facts above; Out keeps room for Room more code units without moving (a big buffer
+// on huge pages).
+RUtf8Facts Utf8ToUtf16Into(std::string_view bytes, std::u16string& out, std::size_t room);
 // True when the whole sequence is well-formed UTF-8; an incomplete sequence at the end is not.
 bool IsWellFormedUtf8(std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #include "WrenCore.PadFile.h"
 
 #include "WrenCore.Encoding.h"
+#include "WrenCore.HugePages.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
@@ -21,6 +22,8 @@ namespace WrenCore {
 namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LEBom = "\xFF\xFE";
+constexpr std::string_view Utf16BEBom = "\xFE\xFF";
 
 bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -83,6 +86,31 @@ bool EndsWithLineBreak(std::u16string_view fileName) {
     return last == '\n' || last == '\r' || info.st_size == 0;
 }
 
+// The text of a pad's file as DecodeTextBytes gives it, decoded straight into a buffer with room
+// for the captures to come (the pad's model keeps it as it is), and whether the bytes are the
+// saved form: both from one pass over the bytes for a file in UTF-8, as the program writes them.
+std::u16string DecodePadBytes(std::string_view bytes, bool& savedForm) {
+    const std::size_t room = bytes.size() / 32 + 256;
+    std::u16string text;
+    if (bytes.starts_with(Utf8Bom)) {
+        const RUtf8Facts facts = Utf8ToUtf16Into(bytes.substr(Utf8Bom.size()), text, room);
+        savedForm = facts.WellFormed && facts.NonAscii && facts.OnlyCrLfBreaks;
+        return text;
+    }
+    if (!bytes.starts_with(Utf16LEBom) && !bytes.starts_with(Utf16BEBom)) {
+        const RUtf8Facts facts = Utf8ToUtf16Into(bytes, text, room);
+        if (facts.WellFormed) {
+            savedForm = !facts.NonAscii && facts.OnlyCrLfBreaks;
+            return text;
+        }
+    }
+    // UTF-16, or Windows-1252 for bytes that are not UTF-8: never what a save writes.
+    savedForm = false;
+    text = DecodeTextBytes(bytes);
+    ReserveOnHugePages(text, text.size() + room);
+    return text;
+}
+
 } // namespace
 
 bool IsSavedForm(std::string_view bytes) {
@@ -109,8 +137,9 @@ std::optional<std::u16string> TPadFile::Load(std::u16string_view fileName) {
     FMayChangeUnseen = false;
     if (!identity.Exists)
         return std::nullopt;
-    std::u16string text = DecodeTextBytes(bytes);
-    FSavedForm = IsSavedForm(bytes);
+    bool savedForm = false;
+    std::u16string text = DecodePadBytes(bytes, savedForm);
+    FSavedForm = savedForm;
     FSavedLength = text.size();
     FSavedNonAscii = bytes.starts_with(Utf8Bom);
     RecordBytes(identity, bytes);

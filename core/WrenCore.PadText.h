@@ -11,6 +11,14 @@
 // Editing keeps the indexes: rows before an edit stay as they are, the edited rows are scanned
 // again and the rows after it are shifted. Reading the text, a row or a line never copies.
 //
+// The duplicate index files every row under the hash of its folded text. A row keeps an id for
+// as long as its text is unchanged, so that edits which move rows up or down renumber only the
+// rows after them, and a lookup reads only the rows filed under the hash it asks for. It costs
+// 12 bytes a row and 1 to 4 bytes a row of bucket heads, beside the 8 of the row starts.
+//
+// Setting the text scans it once: row starts, hashes and the index come from the same pass, row
+// by row while the row is in the cache. Big texts are kept on huge pages where the kernel allows.
+//
 // AddLine follows the rule of a multi-line edit control, so that files written from the text
 // keep the shape users know:
 // - empty text, or text ending with CR LF: the line is inserted followed by CR LF;
@@ -18,8 +26,6 @@
 //   so that it still counts as a line).
 // A line that holds CR LF becomes several lines.
 #pragma once
-
-#include "WrenCore.HashCounts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +46,14 @@ public:
         std::size_t End = 0;
     };
 
+    // The hash the duplicate index files a row's folded text under. Two texts equal once folded
+    // must hash alike; texts that differ may too, since the text decides.
+    using TLineHash = std::uint64_t (*)(std::u16string_view) noexcept;
+
     TPadText();
     explicit TPadText(std::u16string text);
+    // A text indexed with Hash in place of FoldedLineHash (tests give a weak one).
+    explicit TPadText(TLineHash hash);
 
     // The whole text, verbatim.
     const std::u16string& Text() const noexcept { return FText; }
@@ -78,20 +90,47 @@ public:
     void AddLine(std::u16string_view line);
 
     // True when a line equals Line once ASCII a-z is folded onto A-Z (every other code unit must
-    // match). One lookup in the index of folded lines; the text is read only to confirm a hit.
+    // match). One lookup in the index of folded lines; only the rows filed under Line's hash are
+    // read to confirm it.
     bool HasLineFolded(std::u16string_view line) const;
 
 private:
+    static constexpr std::uint32_t NoId = 0xFFFFFFFFu;
+
     // Appends the starts of the rows that begin in (From, To] to Out.
     void ScanRowStarts(std::size_t from, std::size_t to, std::vector<std::size_t>& out) const;
     void CheckLine(int index, const char* routine) const;
-    void IndexRows(int first, int last, int delta);
+    std::size_t BucketOf(std::uint64_t hash) const noexcept {
+        return static_cast<std::size_t>(hash) & (FBuckets.size() - 1);
+    }
+    std::uint32_t FileRow(int row);
+    void UnfileRow(int row);
+    void RefileAll(std::size_t buckets);
+    void ReserveText(std::size_t capacity);
+    // True when Text lies inside this text's buffer.
+    bool Within(std::u16string_view text) const noexcept;
+    // Replaces [Start, End) by Inserted code units that Edit puts into the text, and keeps the
+    // indexes.
+    template <class TEdit>
+    void Change(std::size_t start, std::size_t end, std::size_t inserted, TEdit edit);
 
+    TLineHash FHash;
     std::u16string FText;
     std::vector<std::size_t> FRowStarts{0};
-    // Rows by the hash of their folded text: how many rows have it. Hashes only, no copy of text.
-    THashCounts FFoldedRows;
+    // The duplicate index. FRowIds: each row's id. FIdRow: each id's row. FIdNext: the next id of
+    // the same bucket, or of the free ids for an id no row holds. FBuckets: the first id of each
+    // bucket (a power of two of them).
+    std::vector<std::uint32_t> FRowIds;
+    std::vector<std::uint32_t> FIdRow;
+    std::vector<std::uint32_t> FIdNext;
+    std::vector<std::uint32_t> FBuckets;
+    std::uint32_t FFreeIds = NoId;
+    std::size_t FLiveIds = 0;
 };
+
+// The hash of Text once ASCII a-z is folded onto A-Z, mixed so that every bit depends on every
+// code unit.
+std::uint64_t FoldedLineHash(std::u16string_view text) noexcept;
 
 // True when A and B have the same length and the same code units once ASCII a-z is folded onto
 // A-Z; every other code unit must match exactly.

@@ -1,6 +1,7 @@
 #include "WrenCore.SafeFile.h"
 
 #include "WrenCore.Errors.h"
+#include "WrenCore.HugePages.h"
 #include "WrenCore.IO.h"
 
 #include <algorithm>
@@ -441,8 +442,11 @@ std::string ReadFileBytes(std::u16string_view FileName, RFileIdentity* Identity)
         static_cast<unsigned long long>(info.st_size) >= MaxReadableFileSize)
         throw tooLong();
     std::string bytes;
-    // One byte more than the size, so that the end is seen without growing the buffer.
-    bytes.resize(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : ReadChunk);
+    // One byte more than the size, so that the end is seen without growing the buffer; a big
+    // file's buffer is asked for huge pages before the read touches it.
+    bytes.reserve(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : ReadChunk);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(bytes.capacity());
     size_t used = 0;
     for (;;) {
         if (used == bytes.size())

@@ -22,6 +22,8 @@ std::u16string DecodeClipboardText(std::string_view format, std::string_view byt
 // Clipboard text in the program's form: cut at the first NUL, every LF not preceded by CR
 // becomes CR LF.
 std::u16string ToProgramText(std::u16string_view text);
+// The same for a text given away: one already in that form is kept, without a copy.
+std::u16string ToProgramText(std::u16string&& text);
 
 // The program's text for other programs, which exchange text with LF: CR LF becomes LF.
 std::u16string ToClipboardText(std::u16string_view text);

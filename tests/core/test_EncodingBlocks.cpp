@@ -71,3 +71,35 @@ TEST(EncodingBlocks, RandomMixedTexts) {
 }
 
 } // namespace
+
+// The decoder passes over blocks of plain ASCII: a special byte at every offset around a block
+// decodes as the encoder's inverse says, and the facts it gathers are the facts of the bytes.
+TEST(EncodingBlocks, DecodingFindsEverySpecialByteAroundBlocks) {
+    struct RSpecial {
+        std::string bytes;
+        std::u16string text;
+        RUtf8Facts facts; // well-formed, non-ASCII, only CR LF breaks
+    } const specials[] = {
+        {"\r\n", u"\r\n", {true, false, true}},
+        {"\r", u"\r", {true, false, false}},
+        {"\n", u"\n", {true, false, false}},
+        {"\n\r", u"\n\r", {true, false, false}},
+        {"\xC3\xA9", u"\u00e9", {true, true, true}},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", {true, true, true}},
+        {"\xC3", u"\uFFFD", {false, true, true}},
+        {"\x80", u"\uFFFD", {false, true, true}},
+        {"\x7F", u"\x7F", {true, false, true}},
+    };
+    for (const RSpecial& special : specials) {
+        for (size_t before = 0; before < 20; ++before) {
+            const std::string bytes = std::string(before, 'a') + special.bytes + "tail.";
+            std::u16string text = u"old";
+            const RUtf8Facts facts = Utf8ToUtf16Into(bytes, text, 100);
+            ASSERT_EQ(text, std::u16string(before, u'a') + special.text + u"tail.") << before;
+            ASSERT_EQ(facts.WellFormed, special.facts.WellFormed) << before;
+            ASSERT_EQ(facts.NonAscii, special.facts.NonAscii) << before;
+            ASSERT_EQ(facts.OnlyCrLfBreaks, special.facts.OnlyCrLfBreaks) << before;
+            ASSERT_GE(text.capacity(), text.size() + 100);
+        }
+    }
+}

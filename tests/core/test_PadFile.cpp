@@ -104,6 +104,22 @@ TEST(PadFile, SavedFormIsWhatAFullSaveWrites) {
     };
     for (const RCase& c : cases) {
         EXPECT_EQ(IsSavedForm(c.bytes), c.saved) << c.bytes;
+        // Loading finds the same in its one pass over the bytes: a capture is appended to a file
+        // in the saved form, and any other file is written whole. The model keeps the loaded
+        // text's buffer, which has room for the capture.
+        {
+            TempFolder temp;
+            WriteBytes(temp / "pad", std::string(c.bytes));
+            TPadFile file;
+            std::optional<std::u16string> text = file.Load(U16(temp / "pad"));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*text, DecodeTextBytes(c.bytes));
+            const char16_t* buffer = text->data();
+            TPadText pad(std::move(*text));
+            pad.AddLine(u"x");
+            EXPECT_EQ(pad.Text().data(), buffer);
+            EXPECT_EQ(file.Save(pad.Text(), true) == TSaveResult::Appended, c.saved) << c.bytes;
+        }
         if (c.saved) {
             TempFolder temp;
             StringToFile(U16(temp / "f"), DecodeTextBytes(c.bytes), true, bomIfNeeded);

@@ -166,3 +166,110 @@ TEST(PadText, TheFoldedLineIndexFollowsEveryChange) {
         }
     }
 }
+
+namespace {
+
+// Hashes that file many different rows together, so that every hit has to be told apart by the
+// text of the rows under it.
+std::uint64_t LengthHash(std::u16string_view text) noexcept {
+    return text.size();
+}
+std::uint64_t OneHash(std::u16string_view) noexcept {
+    return 42;
+}
+
+} // namespace
+
+// A hash shared by different rows is no duplicate; the rows under it are told apart by their
+// text, also after edits that move them up and down.
+TEST(PadText, RowsUnderTheSameHashAreToldApartByTheirText) {
+    for (const TPadText::TLineHash hash : {&LengthHash, &OneHash}) {
+        TPadText pad(hash);
+        pad.SetText(u"abc\r\nxyz\r\n");
+        EXPECT_TRUE(pad.HasLineFolded(u"XYZ"));
+        EXPECT_FALSE(pad.HasLineFolded(u"abd"));
+        // Rows inserted above move both lines down; the probe still finds them where they went.
+        pad.Replace(0, 0, u"q\r\nrst\r\n");
+        EXPECT_TRUE(pad.HasLineFolded(u"abc"));
+        EXPECT_TRUE(pad.HasLineFolded(u"xyz"));
+        EXPECT_FALSE(pad.HasLineFolded(u"rsu"));
+        // Removing rows above moves them up again; a changed row is filed under its new text.
+        pad.Replace(0, pad.RowStart(2), u"");
+        pad.Replace(pad.RowStart(1), pad.RowStart(1) + 3, u"xyw");
+        EXPECT_FALSE(pad.HasLineFolded(u"xyz"));
+        EXPECT_TRUE(pad.HasLineFolded(u"XYW"));
+        EXPECT_FALSE(pad.HasLineFolded(u"rst"));
+        // The empty row after the final break is no line.
+        EXPECT_FALSE(pad.HasLineFolded(u""));
+    }
+}
+
+// Random edits under weak hashes: every answer is what a scan of the lines gives, however many
+// rows share a bucket and however often they move.
+TEST(PadText, TheIndexStaysRightUnderWeakHashes) {
+    const std::u16string pieces[] = {u"ab", u"AB", u"\r\n", u"ba", u"\r\n\r\n", u"", u"c"};
+    const std::u16string probes[] = {u"", u"ab", u"Ba", u"c", u"abc", u"cab", u"abab", u"AbBa"};
+    for (const TPadText::TLineHash hash : {&LengthHash, &OneHash, &FoldedLineHash}) {
+        std::mt19937 random(11);
+        TPadText pad(hash);
+        const auto piece = [&] { return pieces[random() % std::size(pieces)]; };
+        for (int step = 0; step < 1500; ++step) {
+            if (random() % 4 == 0) {
+                pad.AddLine(piece() + piece());
+            } else {
+                const std::size_t a = random() % (pad.Length() + 1);
+                const std::size_t b = a + random() % std::min<std::size_t>(pad.Length() - a + 1, 8);
+                pad.Replace(a, b, piece() + piece());
+            }
+            for (const std::u16string& probe : probes) {
+                bool found = false;
+                for (int i = 0; i < pad.LineCount() && !found; ++i)
+                    found = SameTextAsciiFold(pad.Line(i), probe);
+                ASSERT_EQ(pad.HasLineFolded(probe), found)
+                    << "step " << step << " probe " << U8(probe) << " text " << U8(pad.Text());
+            }
+        }
+    }
+}
+
+// The folded hash treats a-z as A-Z and nothing else: the units around the letters (@ [ ` {)
+// and the same letters elsewhere in Unicode keep their own value.
+TEST(PadText, TheFoldedHashFoldsOnlyAsciiLetters) {
+    EXPECT_EQ(FoldedLineHash(u"abcxyz0123"), FoldedLineHash(u"ABCXYZ0123"));
+    EXPECT_EQ(FoldedLineHash(u"hello world"), FoldedLineHash(u"HeLLo WoRLD"));
+    const std::u16string apart[][2] = {
+        {u"`", u"@"},           {u"{", u"["},           {u"\u00e9", u"\u00c9"},
+        {u"\u0161", u"\u0141"}, {u"\u8061", u"\u8041"}, {u"ab", std::u16string(u"ab\0", 3)},
+        {u"abcd", u"abce"},     {u"abcde", u"abcdf"},
+    };
+    for (const auto& pair : apart)
+        EXPECT_NE(FoldedLineHash(pair[0]), FoldedLineHash(pair[1])) << U8(pair[0]);
+}
+
+// A pad that grows from empty to thousands of lines outgrows its buckets several times; every
+// line is still found afterwards, and rows inserted above all of them move none out of reach.
+TEST(PadText, TheIndexGrowsWithThePad) {
+    TPadText pad;
+    const auto lineOf = [](int n) { return u"line " + U16(std::to_string(n)); };
+    for (int n = 0; n < 3000; ++n)
+        pad.AddLine(lineOf(n));
+    pad.Replace(0, 0, u"top\r\nTOP 2\r\n");
+    pad.Replace(pad.RowStart(1500), pad.RowStart(1501), u"");
+    for (int n = 0; n < 3000; ++n)
+        ASSERT_EQ(pad.HasLineFolded(lineOf(n)), n != 1498) << n;
+    EXPECT_TRUE(pad.HasLineFolded(u"top 2"));
+    EXPECT_FALSE(pad.HasLineFolded(u"line 3000"));
+}
+
+// A piece of the pad itself added again (a row copied to the end, or above) while the pad has to
+// grow for it: the piece is read before the old buffer goes.
+TEST(PadText, APieceOfThePadItselfCanBeAddedAsItGrows) {
+    const std::u16string row(1000, u'q');
+    TPadText pad(row + u"\r\n");
+    pad.AddLine(pad.Line(0));
+    EXPECT_EQ(pad.Text(), row + u"\r\n" + row + u"\r\n");
+    pad.SetText(row);
+    pad.Replace(0, 0, pad.Row(0));
+    EXPECT_EQ(pad.Text(), row + row);
+    EXPECT_TRUE(pad.HasLineFolded(row + row));
+}
