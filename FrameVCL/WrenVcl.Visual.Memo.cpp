@@ -111,6 +111,12 @@ std::u16string FromShown(QStringView shown) {
     return out;
 }
 
+bool IsModifierKey(int key) {
+    return (key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr ||
+           key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_Hyper_L ||
+           key == Qt::Key_Hyper_R;
+}
+
 std::u16string_view ViewOf(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
@@ -205,6 +211,7 @@ void TTesselMemo::ReplaceAll(std::u16string text) {
     EnsureSynced();
     const QString oldShown = Shown(FModel.Text());
     FOwnEdits = true;
+    FExactSelection.reset();
     FModel.SetText(std::move(text));
     ApplyToDocument(0, oldShown, Shown(FModel.Text()));
 }
@@ -218,6 +225,7 @@ void TTesselMemo::ReplaceRange(std::size_t start, std::size_t end, std::u16strin
     const std::u16string_view model = FModel.Text();
     const QString oldShown = Shown(model.substr(span.Start, span.End - span.Start));
     FOwnEdits = true;
+    ForgetExactSelectionFrom(start);
     FModel.Replace(start, end, text);
     const std::size_t newEnd = span.End - (end - start) + text.size();
     const QString newShown =
@@ -244,8 +252,11 @@ void TTesselMemo::AddLine(std::u16string_view line) {
 void TTesselMemo::ApplyToDocument(int firstRow, const QString& oldShown, const QString& newShown) {
     const RCommonEnds ends = CommonEnds(oldShown, newShown);
     if (ends.Prefix + ends.Suffix == oldShown.size() && oldShown.size() == newShown.size()) {
-        // The model changed in a way the document shows alike (a lone CR became a lone LF):
-        // the change event still tells of it.
+        // The model changed in a way the document shows alike (a lone CR became a lone LF, or a
+        // cut row the user edited is shown as it already is): the change event still tells of
+        // it, and the user's history ends here all the same. An undo step kept from before
+        // would bring back an old shown text, a cut row's note included, and be taken as typed.
+        document()->clearUndoRedoStacks();
         emit textChanged();
         return;
     }
@@ -352,6 +363,7 @@ void TTesselMemo::FollowEdit(RDocPoint from, RDocPoint to, QStringView inserted)
     }
     const std::u16string text = FromShown(inserted);
     FOwnEdits = true;
+    ForgetExactSelectionFrom(*start);
     FModel.Replace(*start, *end, text);
     FShownLength = DocLength();
     const int lastRow = FModel.RowOf(*start + text.size());
@@ -450,14 +462,28 @@ std::size_t TTesselMemo::ModelPosOf(int docPos) const {
     return std::min(FModel.RowStart(row) + column, FModel.RowEnd(row));
 }
 
+std::pair<std::size_t, std::size_t> TTesselMemo::ModelSelection() const {
+    EnsureSynced();
+    const QTextCursor cursor = textCursor();
+    if (FExactSelection && cursor.anchor() == FExactSelection->DocAnchor &&
+        cursor.position() == FExactSelection->DocPosition)
+        return {FExactSelection->Anchor, FExactSelection->Position};
+    return {ModelPosOf(cursor.anchor()), ModelPosOf(cursor.position())};
+}
+
+void TTesselMemo::ForgetExactSelectionFrom(std::size_t start) {
+    if (FExactSelection && start < std::max(FExactSelection->Anchor, FExactSelection->Position))
+        FExactSelection.reset();
+}
+
 int TTesselMemo::SelStart() const {
-    return static_cast<int>(ModelPosOf(textCursor().selectionStart()));
+    const auto [anchor, position] = ModelSelection();
+    return static_cast<int>(std::min(anchor, position));
 }
 
 int TTesselMemo::SelLength() const {
-    const QTextCursor cursor = textCursor();
-    return static_cast<int>(ModelPosOf(cursor.selectionEnd()) -
-                            ModelPosOf(cursor.selectionStart()));
+    const auto [anchor, position] = ModelSelection();
+    return static_cast<int>(std::max(anchor, position) - std::min(anchor, position));
 }
 
 std::u16string TTesselMemo::SelText() const {
@@ -466,7 +492,7 @@ std::u16string TTesselMemo::SelText() const {
 }
 
 int TTesselMemo::CaretPos() const {
-    return static_cast<int>(ModelPosOf(textCursor().position()));
+    return static_cast<int>(ModelSelection().second);
 }
 
 void TTesselMemo::Select(int start, int length) {
@@ -477,6 +503,23 @@ void TTesselMemo::Select(int start, int length) {
     cursor.setPosition(DocPosOf(static_cast<std::size_t>(start)));
     cursor.setPosition(DocPosOf(static_cast<std::size_t>(endPos)), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+    // A match the find bar selected in the hidden part of a cut row is shown as an empty
+    // selection at the end of the note; the next search goes on from where the match really is.
+    const auto inHiddenPart = [this](std::size_t pos) {
+        const int row = FModel.RowOf(pos);
+        const std::u16string_view rowText = FModel.Row(row);
+        const std::size_t column = std::min(pos, FModel.RowEnd(row)) - FModel.RowStart(row);
+        return column > VisibleLength(rowText) && column < rowText.size();
+    };
+    FExactSelection.reset();
+    const QTextCursor shown = textCursor();
+    const auto anchor = static_cast<std::size_t>(start);
+    const auto position = static_cast<std::size_t>(endPos);
+    if (inHiddenPart(anchor) || inHiddenPart(position))
+        FExactSelection =
+            RExactSelection{inHiddenPart(anchor) ? anchor : ModelPosOf(shown.anchor()),
+                            inHiddenPart(position) ? position : ModelPosOf(shown.position()),
+                            shown.anchor(), shown.position()};
 }
 
 QTextCursor TTesselMemo::CursorOf(int start, int length) const {
@@ -512,6 +555,46 @@ void TTesselMemo::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 // Keys and paste
+
+void TTesselMemo::BeforeUserInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // A modifier pressed on its way to a chord (Shift of Shift+F3) moves nothing.
+        if (IsModifierKey(static_cast<const QKeyEvent*>(event)->key())) {
+            EnsureSynced();
+            break;
+        }
+        [[fallthrough]];
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        // The user moves the caret or edits from what is shown now.
+        FExactSelection.reset();
+        [[fallthrough]];
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::DragMove:
+        EnsureSynced();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TTesselMemo::event(QEvent* event) {
+    BeforeUserInput(event);
+    return QPlainTextEdit::event(event);
+}
+
+bool TTesselMemo::viewportEvent(QEvent* event) {
+    BeforeUserInput(event);
+    return QPlainTextEdit::viewportEvent(event);
+}
 
 void TTesselMemo::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -551,9 +634,9 @@ QMimeData* TTesselMemo::createMimeDataFromSelection() const {
             ++i;
         plain.push_back(text[i]);
     }
-    auto* data = new QMimeData;
-    data->setText(QString::fromStdU16String(plain));
-    return data;
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromStdU16String(plain));
+    return mime;
 }
 
 bool TTesselMemo::canInsertFromMimeData(const QMimeData* source) const {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace WrenVcl {
 
@@ -198,6 +199,8 @@ public:
     QRect FormattingRect() const;
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -246,6 +249,23 @@ private:
     void SyncDocumentFromModel();
     void EnsureSynced() const;
     void ApplyToDocument(int firstRow, const QString& oldShown, const QString& newShown);
+    // Before the user acts on the document (keys, mouse, drops, input methods) it must show the
+    // model: an edit is read against what is shown, and a row still waiting to be shown again
+    // would take it to the wrong place.
+    void BeforeUserInput(const QEvent* event);
+    // The selection Select made, when the document cannot show it exactly: a place in the hidden
+    // part of a cut row is shown at the end of its note, which reads back as the row's end.
+    struct RExactSelection {
+        std::size_t Anchor = 0;
+        std::size_t Position = 0;
+        int DocAnchor = 0;
+        int DocPosition = 0;
+    };
+    // The selection in model positions, exact while the document's cursor is still where Select
+    // put it.
+    std::pair<std::size_t, std::size_t> ModelSelection() const;
+    // A change of the model from Start on: a selection wholly before it keeps its places.
+    void ForgetExactSelectionFrom(std::size_t start);
 
     WrenCore::TPadText FModel;
     TMemoLines FLines{*this};
@@ -260,6 +280,7 @@ private:
     int FFixFirstRow = -1;
     int FFixLastRow = -1;
     bool FOwnEdits = false;
+    std::optional<RExactSelection> FExactSelection;
 };
 
 } // namespace WrenVcl

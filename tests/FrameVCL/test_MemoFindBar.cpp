@@ -244,4 +244,32 @@ TEST_F(MemoFindBar, EveryMatchInViewIsHighlightedAndOnlyThere) {
     EXPECT_TRUE(memo->extraSelections().isEmpty());
 }
 
+// A match in the hidden part of a long row is found and passed in both directions, like any
+// other: the next search starts from where that match is, not from the end of its row.
+TEST_F(MemoFindBar, MatchesInTheHiddenPartOfALongRowArePassedBothWays) {
+    const std::u16string longRow =
+        std::u16string(15000, u'a') + u"needle" + std::u16string(5000, u'b');
+    memo->SetText(u"needle\r\n" + longRow + u"\r\nneedle\r\n");
+    const int hidden = 8 + 15000;
+    const int last = 8 + int(longRow.size()) + 2;
+    bar->Open();
+    bar->SetSearchText("needle");
+    memo->setFocus();
+    memo->ScrollAtEnd();
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int start;
+    } steps[] = {
+        {Qt::ShiftModifier, last}, {Qt::ShiftModifier, hidden}, {Qt::ShiftModifier, 0},
+        {Qt::NoModifier, hidden},  {Qt::NoModifier, last},      {Qt::ShiftModifier, hidden},
+        {Qt::ShiftModifier, 0},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(memo, Qt::Key_F3, step.modifiers);
+        EXPECT_EQ(memo->SelStart(), step.start)
+            << "after F3 with modifiers " << step.modifiers.toInt();
+        EXPECT_EQ(memo->SelText(), u"needle");
+    }
+}
+
 } // namespace

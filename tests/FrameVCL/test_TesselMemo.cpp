@@ -565,7 +565,8 @@ TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
     memo.MoveCaretToChar(memo.LineToCharNo(1) + int(limit) + 1);
     EXPECT_EQ(memo.textCursor().block().blockNumber(), 1);
     EXPECT_TRUE(memo.textCursor().atBlockEnd());
-    EXPECT_EQ(memo.CaretPos(), lastStart - 2);
+    // It reads back where it was put, so that a search goes on from there.
+    EXPECT_EQ(memo.CaretPos(), memo.LineToCharNo(1) + int(limit) + 1);
     // Copying a selection across it gives the text, not what is shown.
     memo.Select(2, lastStart);
     memo.copy();
@@ -597,6 +598,80 @@ TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
     longRow.erase(0, 3);
     EXPECT_EQ(memo.Line(1), longRow);
     ExpectInStep();
+}
+
+// Deleting or cutting the end of a long row and undoing it: the note that stands for the hidden
+// part never becomes text, and the hidden characters are never lost. Undo brings back the row
+// whole or leaves the deletion as it is; redo likewise.
+TEST_F(TesselMemo, UndoAfterDeletingTheEndOfALongRowNeverTakesItsNote) {
+    const std::u16string longRow = u"begin" + std::u16string(20003, u'x');
+    const std::u16string original = longRow + u"\r\n";
+    const struct {
+        const char* name;
+        Qt::Key selectKey;
+        Qt::Key removeKey;
+        Qt::KeyboardModifiers removeModifiers;
+        const char16_t* after;
+    } cases[] = {
+        {"Shift+End, Delete", Qt::Key_End, Qt::Key_Delete, Qt::NoModifier, u"begin\r\n"},
+        {"Shift+End, Ctrl+X", Qt::Key_End, Qt::Key_X, Qt::ControlModifier, u"begin\r\n"},
+        {"Shift+Down, Delete", Qt::Key_Down, Qt::Key_Delete, Qt::NoModifier, u"begin"},
+        {"Shift+Down, Ctrl+X", Qt::Key_Down, Qt::Key_X, Qt::ControlModifier, u"begin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo.SetText(original);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, QPoint(30, 5));
+        QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&memo, Qt::Key_Right);
+        QTest::keyClick(&memo, c.selectKey, Qt::ShiftModifier);
+        const std::u16string selected = memo.SelText();
+        QTest::keyClick(&memo, c.removeKey, c.removeModifiers);
+        EXPECT_EQ(Narrow(memo.Text()), Narrow(c.after));
+        if (c.removeKey == Qt::Key_X) {
+            // What was cut is the model's text, hidden part and all.
+            EXPECT_EQ(QGuiApplication::clipboard()->text().size(),
+                      qsizetype(original.size() - std::u16string_view(c.after).size()) -
+                          (c.selectKey == Qt::Key_Down ? 1 : 0));
+            EXPECT_EQ(selected.size(), original.size() - std::u16string_view(c.after).size());
+        }
+        for (const Qt::Key historyKey : {Qt::Key_Z, Qt::Key_Y, Qt::Key_Z}) {
+            QTest::keyClick(&memo, historyKey, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(memo.Text() == original || memo.Text() == c.after)
+                << "after Ctrl+" << char(historyKey) << ": " << memo.Text().size()
+                << " characters: " << Narrow(memo.Text().substr(0, 12)) << "..."
+                << Narrow(memo.Text().substr(memo.Text().size() -
+                                             std::min<std::size_t>(memo.Text().size(), 40)));
+        }
+        ExpectInStep();
+    }
+}
+
+// Keys handled together, with no event loop between them (as in a window busy enough to take
+// several keys at once), land where the user put them, also right after an edit of a long row.
+TEST_F(TesselMemo, KeysHandledTogetherInALongRowLandWhereTheUserPutThem) {
+    memo.SetText(std::u16string(20008, u'a') + u"\r\nnext\r\n");
+    QCoreApplication::processEvents();
+    memo.MoveCaretToChar(0);
+    QTest::keyClicks(&memo, "xyz");
+    QTest::keyClick(&memo, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(&memo, "Q");
+    EXPECT_EQ(Narrow(memo.Text()), "xyzQ\r\nnext\r\n");
+    // And typing in the shown part, then at once past it.
+    memo.SetText(std::u16string(20008, u'a') + u"\r\nnext\r\n");
+    memo.MoveCaretToChar(0);
+    QTest::keyClicks(&memo, "12");
+    QTest::keyClick(&memo, Qt::Key_Down);
+    QTest::keyClicks(&memo, "3");
+    EXPECT_EQ(memo.Line(0), u"12" + std::u16string(20008, u'a'));
+    std::u16string below(memo.Line(1));
+    below.erase(std::remove(below.begin(), below.end(), u'3'), below.end());
+    EXPECT_EQ(below, u"next") << Narrow(memo.Line(1));
+    EXPECT_EQ(memo.Line(1).size(), 5u);
+    EXPECT_EQ(memo.Lines().Count(), 2);
 }
 
 TEST_F(TesselMemo, CharacterFromAPoint) {
