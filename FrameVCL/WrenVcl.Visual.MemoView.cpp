@@ -50,14 +50,16 @@ QString CutNote(std::size_t hidden) {
     return QStringLiteral(" \u2026 (%1 more characters not shown)").arg(hidden);
 }
 
-// A character of the model as a row shows it: a lone CR or LF as a visible mark, the separators
-// a text layout would break a line at as U+FFFD. One shown character for each code unit.
+// A character of the model as a row shows it: a lone CR or LF as a visible mark (an arrow to the
+// left for the carriage return, one down for the line feed: monospaced fonts have both), the
+// separators a text layout would break a line at as U+FFFD. One shown character for each code
+// unit.
 QChar ShownChar(char16_t c) {
     switch (c) {
     case CR:
-        return QChar(0x240D);
+        return QChar(0x2190);
     case LF:
-        return QChar(0x240A);
+        return QChar(0x2193);
     case 0x2028:
     case 0x2029:
         return QChar::ReplacementCharacter;
@@ -73,6 +75,7 @@ std::u16string_view ViewOf(const QString& text) {
 } // namespace
 
 TMemoView::TMemoView(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);

@@ -168,6 +168,8 @@ private:
     void EditByUser(std::size_t start, std::size_t end, std::u16string_view text,
                     TMergeKind merge = TMergeKind::None);
     void ApplyRecord(RUndoRecord record, std::vector<RUndoRecord>& opposite);
+    // Screen readers see the view through an interface of its own (text and editable text).
+    static void InstallAccessibleFactory();
     void AfterTextChange(int firstChangedRow);
     void ClearHistory();
 

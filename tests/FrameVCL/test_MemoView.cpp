@@ -2,6 +2,7 @@
 // and the window's shortcuts, each checked on the model's text and offsets.
 #include "WrenVcl.Visual.MemoView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace WrenVcl;
@@ -350,6 +352,34 @@ TEST_F(MemoView, InputMethodsCommitThroughTheEditPath) {
     EXPECT_EQ(Narrow(view.Text()), "ab");
 }
 
+// Assistive tools read and edit the text in model offsets, a range at a time.
+TEST_F(MemoView, AccessibleTextAndEditableText) {
+    view.SetModelText(u"one\r\ntwo");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(editable, nullptr);
+    EXPECT_TRUE(accessible->state().editable);
+    EXPECT_EQ(text->characterCount(), 8);
+    EXPECT_EQ(text->text(5, 8), QStringLiteral("two"));
+    text->setSelection(0, 5, 7);
+    EXPECT_EQ(view.SelectionStart(), 5u);
+    EXPECT_EQ(text->cursorPosition(), 7);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 7);
+    EXPECT_EQ(text->offsetAtPoint(view.viewport()->mapToGlobal(PointOf(6))), 6);
+    editable->insertText(3, QStringLiteral("!\n"));
+    EXPECT_EQ(Narrow(view.Text()), "one!\r\n\r\ntwo");
+    editable->deleteText(0, 3);
+    EXPECT_EQ(Narrow(view.Text()), "!\r\n\r\ntwo");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Narrow(view.Text()), "one!\r\n\r\ntwo") << "its edits are the user's";
+}
+
 // The window's shortcuts reach it while the view has the focus; the editing keys stay in it.
 TEST(MemoViewInWindow, TheWindowKeepsItsShortcuts) {
     QWidget window;
@@ -418,6 +448,37 @@ TEST_F(MemoView, SelectionAndMarksPaintAsRanges) {
     EXPECT_NEAR(countOf(markColour), 2 * one, one / 4);
     view.SetMarks({});
     EXPECT_EQ(countOf(markColour), 0);
+}
+
+// Light or dark, the view paints in its palette's colours.
+TEST_F(MemoView, PaintsInThePalettesColours) {
+    view.SetModelText(u"HHHH\r\n||||");
+    view.setFocusPolicy(Qt::NoFocus);
+    view.clearFocus();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette colours = view.palette();
+        const QColor base = dark ? QColor(32, 33, 36) : QColor(255, 255, 255);
+        const QColor text = dark ? QColor(232, 234, 237) : QColor(0, 0, 0);
+        colours.setColor(QPalette::Base, base);
+        colours.setColor(QPalette::Text, text);
+        view.setPalette(colours);
+        QCoreApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage();
+        int baseCount = 0, textCount = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                baseCount += pixel == base;
+                // Text is drawn smoothed: its strokes are near the text colour.
+                textCount += std::abs(pixel.red() - text.red()) +
+                                 std::abs(pixel.green() - text.green()) +
+                                 std::abs(pixel.blue() - text.blue()) <
+                             120;
+            }
+        EXPECT_GT(baseCount, image.width() * image.height() * 9 / 10);
+        EXPECT_GT(textCount, 10);
+    }
 }
 
 TEST_F(MemoView, CentringAndTheOffsetAtAPoint) {
