@@ -3,6 +3,7 @@
 
 #include "WrenCore.Errors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -16,6 +17,8 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <QtMath>
+
+#include <limits>
 
 namespace WrenVcl {
 
@@ -144,6 +147,10 @@ void TMemoView::AfterTextChange(int firstChangedRow) {
     }
     UpdateScrollBars();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent updated(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&updated);
+    }
     TextChangedHook();
     emit textChanged();
 }
@@ -714,6 +721,12 @@ void TMemoView::changeEvent(QEvent* event) {
 }
 
 void TMemoView::UpdateCaret() {
+    // Screen readers follow the caret; nothing is built for them while none listens.
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(
+            this, static_cast<int>(std::min<std::size_t>(FCaret, std::numeric_limits<int>::max())));
+        QAccessible::updateAccessibility(&moved);
+    }
     FCaretShown = true;
     if (hasFocus())
         StartCaretBlink();

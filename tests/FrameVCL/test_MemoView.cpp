@@ -354,6 +354,8 @@ TEST_F(MemoView, InputMethodsCommitThroughTheEditPath) {
 
 // Assistive tools read and edit the text in model offsets, a range at a time.
 TEST_F(MemoView, AccessibleTextAndEditableText) {
+    // As with a screen reader listening: the view tells of its changes too.
+    QAccessible::setActive(true);
     view.SetModelText(u"one\r\ntwo");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
     ASSERT_NE(accessible, nullptr);
@@ -378,6 +380,7 @@ TEST_F(MemoView, AccessibleTextAndEditableText) {
     EXPECT_EQ(Narrow(view.Text()), "!\r\n\r\ntwo");
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Narrow(view.Text()), "one!\r\n\r\ntwo") << "its edits are the user's";
+    QAccessible::setActive(false);
 }
 
 // The window's shortcuts reach it while the view has the focus; the editing keys stay in it.
