@@ -9,7 +9,6 @@
 #include <QCollator>
 #include <QFontInfo>
 #include <QScrollBar>
-#include <QTextBlock>
 
 #include <algorithm>
 #include <cmath>
@@ -96,17 +95,17 @@ void TTesselMemo::SetLines(const std::vector<std::u16string>& lines) {
 // the break after it; the last line of a text without a final break leaves the break before it.
 // Both come to keeping every other line with its own break, which is done in one replacement.
 template <class Predicate> int TTesselMemo::DeleteLinesWhere(Predicate deleteLine) {
-    const int count = FModel.LineCount();
-    const std::u16string& model = FModel.Text();
+    const int count = Model().LineCount();
+    const std::u16string& model = Model().Text();
     std::u16string kept;
     int deleted = 0;
     for (int i = 0; i < count; ++i) {
-        if (deleteLine(i, FModel.Row(i))) {
+        if (deleteLine(i, Model().Row(i))) {
             ++deleted;
             continue;
         }
-        const std::size_t start = FModel.RowStart(i);
-        const std::size_t end = i + 1 < FModel.RowCount() ? FModel.RowStart(i + 1) : model.size();
+        const std::size_t start = Model().RowStart(i);
+        const std::size_t end = i + 1 < Model().RowCount() ? Model().RowStart(i + 1) : model.size();
         kept.append(model, start, end - start);
     }
     if (deleted > 0)
@@ -244,8 +243,8 @@ void TTesselMemo::SwapLines(int x, int y) {
     const std::u16string first(Line(x));
     const std::u16string second(Line(y));
     // The later line first, so that the earlier one's position still holds.
-    ReplaceRange(FModel.RowStart(y), FModel.RowEnd(y), first);
-    ReplaceRange(FModel.RowStart(x), FModel.RowEnd(x), second);
+    ReplaceRange(Model().RowStart(y), Model().RowEnd(y), first);
+    ReplaceRange(Model().RowStart(x), Model().RowEnd(x), second);
 }
 
 void TTesselMemo::Randomize() {
@@ -269,7 +268,7 @@ void TTesselMemo::Randomize() {
             text.append(u"\r\n");
         text.append(lines[static_cast<std::size_t>(i)]);
     }
-    if (FModel.EndsWithLineBreak())
+    if (Model().EndsWithLineBreak())
         text.append(u"\r\n");
     ReplaceAll(std::move(text));
 }
@@ -278,9 +277,9 @@ void TTesselMemo::LineUp() {
     const int line = CurrentLine();
     if (line <= 0 || line >= LineCount())
         return;
-    const int column = CaretPos() - static_cast<int>(FModel.RowStart(line));
+    const int column = CaretPos() - static_cast<int>(Model().RowStart(line));
     SwapLines(line - 1, line);
-    MoveCaretToChar(static_cast<int>(FModel.RowStart(line)) +
+    MoveCaretToChar(static_cast<int>(Model().RowStart(line)) +
                     std::min<int>(column, static_cast<int>(Line(line).size())));
 }
 
@@ -288,9 +287,9 @@ void TTesselMemo::LineDown() {
     const int line = CurrentLine();
     if (line < 0 || line + 1 >= LineCount())
         return;
-    const int column = CaretPos() - static_cast<int>(FModel.RowStart(line));
+    const int column = CaretPos() - static_cast<int>(Model().RowStart(line));
     SwapLines(line, line + 1);
-    MoveCaretToChar(static_cast<int>(FModel.RowStart(line + 1)) +
+    MoveCaretToChar(static_cast<int>(Model().RowStart(line + 1)) +
                     std::min<int>(column, static_cast<int>(Line(line + 1).size())));
 }
 
@@ -300,7 +299,7 @@ void TTesselMemo::LineDown() {
 void TTesselMemo::SelectLine(int line) {
     if (line < 0 || line >= LineCount())
         return;
-    Select(static_cast<int>(FModel.RowStart(line)), static_cast<int>(Line(line).size()));
+    Select(static_cast<int>(Model().RowStart(line)), static_cast<int>(Line(line).size()));
 }
 
 void TTesselMemo::SelectLine(std::u16string_view text) {
@@ -372,7 +371,7 @@ std::u16string TTesselMemo::SelectWordUnderCaret() {
     const RWordAround found = WordAround(Line(line), CaretColumn());
     // From where the stretch begins, for the length of the word without its blanks.
     if (!found.Word.empty())
-        Select(static_cast<int>(FModel.RowStart(line) + found.Start),
+        Select(static_cast<int>(Model().RowStart(line) + found.Start),
                static_cast<int>(found.Word.size()));
     return found.Word;
 }
@@ -381,24 +380,24 @@ std::u16string TTesselMemo::SelectWordUnderCaret() {
 // Lines, characters and the view
 
 int TTesselMemo::CurrentLine() const {
-    return FModel.RowOf(static_cast<std::size_t>(CaretPos()));
+    return Model().RowOf(static_cast<std::size_t>(CaretPos()));
 }
 
 std::size_t TTesselMemo::CaretColumn() const {
     const auto caret = static_cast<std::size_t>(CaretPos());
-    return caret - FModel.RowStart(FModel.RowOf(caret));
+    return caret - Model().RowStart(Model().RowOf(caret));
 }
 
 int TTesselMemo::CharToLine(int charNo) const {
     if (charNo < 0)
         RangeError("TTesselMemo.CharToLine");
-    return FModel.RowOf(static_cast<std::size_t>(charNo));
+    return Model().RowOf(static_cast<std::size_t>(charNo));
 }
 
 int TTesselMemo::LineToCharNo(int line) const {
     if (line < 0)
         RangeError("TTesselMemo.LineToCharNo");
-    return line < FModel.RowCount() ? static_cast<int>(FModel.RowStart(line)) : -1;
+    return line < Model().RowCount() ? static_cast<int>(Model().RowStart(line)) : -1;
 }
 
 int TTesselMemo::CursorToChar(QPoint mousePosition) const {
@@ -406,26 +405,26 @@ int TTesselMemo::CursorToChar(QPoint mousePosition) const {
         return 0;
     if (mousePosition.x() > 65535 || mousePosition.y() > 65535)
         RangeError("TTesselMemo.CursorToChar");
-    return static_cast<int>(ModelPosOf(cursorForPosition(mousePosition).position()));
+    return static_cast<int>(OffsetAt(mousePosition));
 }
 
 int TTesselMemo::ConvertCaretToChar() const {
-    return CursorToChar(cursorRect().center());
+    return CursorToChar(RectOfOffset(CaretOffset()).center());
 }
 
 void TTesselMemo::ScrollAtEnd() {
     MoveCaretToChar(static_cast<int>(Text().size()));
-    ensureCursorVisible();
+    EnsureCaretVisible();
 }
 
 void TTesselMemo::ScrollAtTop() {
     MoveCaretToChar(0);
-    ensureCursorVisible();
+    EnsureCaretVisible();
 }
 
 void TTesselMemo::MoveCursorAtEOL() {
-    const int row = FModel.RowOf(static_cast<std::size_t>(CaretPos()));
-    MoveCaretToChar(static_cast<int>(FModel.RowEnd(row)));
+    const int row = Model().RowOf(static_cast<std::size_t>(CaretPos()));
+    MoveCaretToChar(static_cast<int>(Model().RowEnd(row)));
 }
 
 void TTesselMemo::CenterInView(int lineNum) {
@@ -444,10 +443,6 @@ void TTesselMemo::CenterInView() {
     CenterInView(CurrentLine());
 }
 
-int TTesselMemo::FirstVisibleLine() const {
-    return firstVisibleBlock().blockNumber();
-}
-
 int TTesselMemo::VisibleLines() const {
     // The platform gives a font's character height as a negative number of pixels.
     const int fontHeight = -QFontInfo(font()).pixelSize() - 2;
@@ -455,7 +450,7 @@ int TTesselMemo::VisibleLines() const {
 }
 
 QRect TTesselMemo::FormattingRect() const {
-    const int margin = static_cast<int>(document()->documentMargin());
+    const int margin = TextMargin();
     return viewport()->rect().adjusted(margin, margin, -margin, -margin);
 }
 
@@ -468,7 +463,7 @@ int TTesselMemo::LineLenght() const {
 }
 
 void TTesselMemo::SetMargins(int leftMargin, int rightMargin, int topBottomMargin) {
-    document()->setDocumentMargin(0);
+    SetTextMargin(0);
     setViewportMargins(leftMargin, topBottomMargin, rightMargin, topBottomMargin);
     // The margins look like the editing area.
     QPalette colours = palette();
@@ -498,7 +493,7 @@ int TTesselMemo::CountWords() const {
 
 void TTesselMemo::CopyToClipboardAll() {
     SelectAll();
-    copy();
+    Copy();
     MoveCaretToChar(0);
 }
 

@@ -1,27 +1,22 @@
 // TTesselMemo: the multi-line plain-text editor of the library (the pad and the category list).
 //
 // Its text is the model of WrenCore::TPadText: lines separated by CR LF, a final break starting no
-// further line, positions counting both characters of a break. The model is the truth; the Qt
-// document shows it, each CR LF as a paragraph break. A lone CR or LF (kept verbatim in appended
-// text) is shown as a line separator inside its line, and the few characters a Qt document cannot
-// hold inside a paragraph (U+2029, U+FDD0, U+FDD1) as U+FFFD; the model keeps the originals. User
-// edits reach the model as they happen, so reading the text, a line or the line count never
-// copies or rescans the document. What the user puts in is read back from the document: a
-// paragraph break is CR LF and a line separator (an undone deletion of a shown lone break) LF.
+// further line, positions counting both characters of a break. The view (TMemoView) paints the
+// model's rows as they are; there is no other copy of the text. Reading the text, a line or the
+// line count never copies or rescans anything.
 //
 // Whole-text replacements (Text assignment, file loads, the line operations that rebuild the
 // text) and pastes turn every CR LF, lone CR and lone LF into CR LF. Lines.Add keeps its text as
 // given. Programmatic changes are not undoable and clear the user's undo history, as an edit
-// control's replacement does. The change event is the inherited textChanged signal; setting the
+// control's replacement does. The change event is the view's textChanged signal; setting the
 // text it already has raises none.
 #pragma once
 
 #include "WrenCore.PadText.h"
 
-#include <QPlainTextEdit>
+#include "WrenVcl.Visual.MemoView.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,7 +78,7 @@ private:
     TMemoFileEncoding FEncoding = TMemoFileEncoding::Ansi;
 };
 
-class TTesselMemo : public QPlainTextEdit {
+class TTesselMemo : public TMemoView {
     Q_OBJECT
 
 public:
@@ -93,13 +88,10 @@ public:
     // Options (published in the original control).
     bool CursorAfterSearch = false;
     TSearchOptions SearchOptions{soIgnoreCase, soWrap};
-    TTypeMode TypeMode() const { return FTypeMode; }
-    void SetTypeMode(TTypeMode mode);
+    TTypeMode TypeMode() const { return Overwrite() ? tmOverwrite : tmInsert; }
+    void SetTypeMode(TTypeMode mode) { SetOverwrite(mode == tmOverwrite); }
 
     // --- The text ---
-    const std::u16string& Text() const;
-    // The text's model: lines, rows and the index of folded lines. The document shows a copy.
-    const WrenCore::TPadText& Model() const { return FModel; }
     // Replaces the whole text (line breaks converted to CR LF); caret to 0, view to the top.
     // Raises "Text exceeds memo capacity" beyond MaxTextLength, keeping the old text.
     void SetText(std::u16string_view text);
@@ -113,11 +105,6 @@ public:
     int LineCount() const;
     std::u16string_view Line(int index) const;
     static constexpr std::size_t MaxTextLength = 0x3FFFFFFF;
-    // Rows longer than this are shown cut, followed by a note of how much is not shown; the text
-    // keeps them whole. Laying out and painting a line of megabytes takes seconds at every
-    // repaint. An edit of the note is not taken (the row is shown again as it was); copying or
-    // dragging a selection gives the whole text it covers.
-    static constexpr std::size_t ShownRowLimit = 10000;
     // True when the text changed since ForgetOwnEdits in any way other than lines added at its
     // end with Lines().Add: typing, pasting, undo, sorting, clearing, setting or loading the text.
     bool HasOwnEdits() const { return FOwnEdits; }
@@ -125,18 +112,16 @@ public:
     void ForgetOwnEdits() { FOwnEdits = false; }
 
     // --- Selection and caret (character positions of the CR LF text) ---
-    int SelStart() const;
-    int SelLength() const;
-    std::u16string SelText() const;
-    // Selects Length characters from Start (clamped to the text); the caret goes to the end.
+    int SelStart() const { return static_cast<int>(SelectionStart()); }
+    int SelLength() const { return static_cast<int>(SelectionEnd() - SelectionStart()); }
+    std::u16string SelText() const { return SelectedText(); }
+    // Selects Length characters from Start (clamped to the text); the caret goes to the end and
+    // into view.
     void Select(int start, int length);
     void SetSelStart(int start) { Select(start, 0); }
     void SetSelLength(int length) { Select(SelStart(), length); }
-    int CaretPos() const;
+    int CaretPos() const { return static_cast<int>(CaretOffset()); }
     void SelectAll();
-    // A cursor of the shown document over Length characters from Start (clamped to the text),
-    // for marking a range without selecting it.
-    QTextCursor CursorOf(int start, int length) const;
 
     // --- Operations this program calls ---
     // Replaces the text by the whole file (StringFromFile: a byte-order mark decides, else
@@ -184,7 +169,7 @@ public:
     void MoveCursorAtEOL();
     int CurrentLine() const;
     // The line at the top of the view.
-    int FirstVisibleLine() const;
+    int FirstVisibleLine() const { return FirstVisibleRow(); }
     // Negative arguments raise EArgumentException.
     int CharToLine(int charNo) const;
     // -1 for a line after the last row.
@@ -198,18 +183,16 @@ public:
     QRect FormattingRect() const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    void CheckCapacity(std::size_t newLength) const override;
+    void TextChangedHook() override { FOwnEdits = true; }
 
 private:
     friend class TMemoLines;
 
-    // Replaces [Start, End) of the model by Text verbatim and shows the change.
+    // Replaces [Start, End) of the model by Text verbatim.
     void ReplaceRange(std::size_t start, std::size_t end, std::u16string_view text);
-    // Sets the whole text verbatim (no conversion); nothing when it is unchanged.
+    // Sets the whole text verbatim (no conversion); nothing when it is unchanged. Only the part
+    // that differs is replaced, so the caret and the selection keep their places around it.
     void ReplaceAll(std::u16string text);
     // Replaces the text by lines each followed by CR LF, converting any breaks inside them.
     void SetLines(const std::vector<std::u16string>& lines);
@@ -218,47 +201,8 @@ private:
     void AddLine(std::u16string_view line);
     // The caret's column in its row.
     std::size_t CaretColumn() const;
-    void CheckCapacity(std::size_t newLength) const;
 
-    int DocPosOf(std::size_t modelPos) const;
-    std::size_t ModelPosOf(int docPos) const;
-    int DocLength() const;
-    // A place of the document as the model's rows give it: a row and a column of its shown text.
-    struct RDocPoint {
-        int Row = 0;
-        std::size_t Column = 0;
-    };
-    // The point Units shown characters after From (a paragraph separator is one).
-    RDocPoint Advance(RDocPoint from, std::size_t units) const;
-    // The model's position of Point; none inside the note of a cut row.
-    std::optional<std::size_t> ModelPosAt(RDocPoint point) const;
-    // The shown text of Units characters from From, as the model gives it.
-    QString ShownFrom(RDocPoint from, std::size_t units) const;
-    void OnContentsChange(int position, int removed, int added);
-    // Takes an edit of the shown text into the model: [From, To) became Inserted.
-    void FollowEdit(RDocPoint from, RDocPoint to, QStringView inserted);
-    // Shows the rows FirstRow..LastRow (all of them when none are named) from the model again once
-    // the edit under way is over.
-    void QueueDocumentFix(int firstRow = -1, int lastRow = -1);
-    // Brings the model up to the document after an edit that could not be followed exactly.
-    void SyncModelFromDocument();
-    // Brings the document up to the model when their rows disagree.
-    void SyncDocumentFromModel();
-    void EnsureSynced() const;
-    void ApplyToDocument(int firstRow, const QString& oldShown, const QString& newShown);
-
-    WrenCore::TPadText FModel;
     TMemoLines FLines{*this};
-    TTypeMode FTypeMode = tmInsert;
-    bool FSyncing = false;
-    bool FDocumentFixPending = false;
-    // An edit that could not be taken waits for the document to be shown from the model again.
-    bool FRefusedEdit = false;
-    // The document's length as last shown or followed (DocLength before the change reported).
-    int FShownLength = 0;
-    // The rows a pending fix shows again; -1: all of them.
-    int FFixFirstRow = -1;
-    int FFixLastRow = -1;
     bool FOwnEdits = false;
 };
 

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,7 +22,7 @@ namespace WrenVcl {
 namespace {
 
 // More matches than fit a screen are no help to the eye; past this the rest stay unmarked.
-constexpr int MaxHighlights = 2000;
+constexpr std::size_t MaxHighlights = 2000;
 // A selection longer than this is not what the user wants to look for.
 constexpr int MaxSelectionTaken = 500;
 
@@ -102,7 +101,7 @@ TMemoFindBar::TMemoFindBar(TTesselMemo* Memo, QWidget* Parent)
             &TMemoFindBar::ScheduleHighlight);
     connect(FMemo->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TMemoFindBar::ScheduleHighlight);
-    connect(FMemo, &QPlainTextEdit::textChanged, this, &TMemoFindBar::ScheduleHighlight);
+    connect(FMemo, &TMemoView::textChanged, this, &TMemoFindBar::ScheduleHighlight);
     FViewport->installEventFilter(this);
     // The bar outlives the memo when both go with their window.
     connect(FMemo, &QObject::destroyed, this, [this] {
@@ -206,11 +205,13 @@ bool TMemoFindBar::Find(bool Forward) {
         ScheduleHighlight();
         return false;
     }
-    FMemo->Select(static_cast<int>(match.Start), static_cast<int>(finder.Length()));
     // A match far away comes to the middle of the view; one already in view stays where it is.
-    if (!FMemo->viewport()->rect().contains(FMemo->cursorRect()))
-        FMemo->centerCursor();
-    FMemo->ensureCursorVisible();
+    const bool inView =
+        FMemo->viewport()->rect().contains(FMemo->RectOfOffset(match.Start + finder.Length()));
+    FMemo->Select(static_cast<int>(match.Start), static_cast<int>(finder.Length()));
+    if (!inView)
+        FMemo->CenterOn(FMemo->CaretOffset());
+    FMemo->EnsureCaretVisible();
     SetStatus(!match.Wrapped ? QString()
               : Forward      ? QStringLiteral("Continued from the top")
                              : QStringLiteral("Continued from the bottom"));
@@ -245,15 +246,15 @@ bool TMemoFindBar::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TMemoFindBar::ScheduleHighlight() {
-    if (isVisible() || !FHighlights.isEmpty())
+    if (isVisible() || !FHighlights.empty())
         FHighlightTimer->start();
 }
 
 void TMemoFindBar::ClearHighlights() {
-    if (FHighlights.isEmpty() || !FMemo)
+    if (FHighlights.empty() || !FMemo)
         return;
     FHighlights.clear();
-    FMemo->setExtraSelections({});
+    FMemo->SetMarks({});
 }
 
 void TMemoFindBar::HighlightVisible() {
@@ -270,25 +271,22 @@ void TMemoFindBar::HighlightVisible() {
     // reach into the view.
     const int firstRow = std::max(0, FMemo->FirstVisibleLine() - 1);
     const QPoint bottom(0, FMemo->viewport()->height() - 1);
-    const int lastRow = FMemo->cursorForPosition(bottom).blockNumber();
+    const int lastRow = FMemo->Model().RowOf(FMemo->OffsetAt(bottom));
     const std::size_t from = static_cast<std::size_t>(std::max(0, FMemo->LineToCharNo(firstRow)));
     const int after = FMemo->LineToCharNo(lastRow + 1);
     const std::size_t before = after < 0 ? text.size() : static_cast<std::size_t>(after);
 
-    QTextCharFormat format;
     QColor colour = palette().color(QPalette::Highlight);
     colour.setAlpha(90);
-    format.setBackground(colour);
-    QList<QTextEdit::ExtraSelection> marks;
+    std::vector<TMemoView::RMark> marks;
     for (std::size_t at = finder.FindForward(text, from, before);
          at != RTextMatch::None && marks.size() < MaxHighlights;
          at = finder.FindForward(text, at + std::max<std::size_t>(finder.Length(), 1), before))
-        marks.append(
-            {FMemo->CursorOf(static_cast<int>(at), static_cast<int>(finder.Length())), format});
-    if (marks.isEmpty() && FHighlights.isEmpty())
+        marks.push_back({at, finder.Length(), colour});
+    if (marks.empty() && FHighlights.empty())
         return;
     FHighlights = marks;
-    FMemo->setExtraSelections(FHighlights);
+    FMemo->SetMarks(FHighlights);
 }
 
 } // namespace WrenVcl

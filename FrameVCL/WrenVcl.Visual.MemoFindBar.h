@@ -15,10 +15,12 @@
 // written to the settings file. "Match case" is kept, as any check box of the window.
 #pragma once
 
+#include "WrenVcl.Visual.MemoView.h"
+
 #include <QFrame>
-#include <QTextEdit>
 
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -52,8 +54,8 @@ public:
     QLineEdit* Field() const { return FField; }
     // What the bar tells of the last search: empty, "Not found", or that it went round.
     QString StatusText() const;
-    // The highlighted matches in the visible part of the memo, as document cursors.
-    QList<QTextEdit::ExtraSelection> Highlights() const { return FHighlights; }
+    // The highlighted matches in the visible part of the memo, as ranges of its text.
+    const std::vector<TMemoView::RMark>& Highlights() const { return FHighlights; }
 
     QLabel* lblFind;
     QCheckBox* chkMatchCase;
@@ -81,7 +83,7 @@ private:
     QWidget* FViewport;
     QLineEdit* FField;
     QTimer* FHighlightTimer;
-    QList<QTextEdit::ExtraSelection> FHighlights;
+    std::vector<TMemoView::RMark> FHighlights;
 };
 
 } // namespace WrenVcl

@@ -238,7 +238,6 @@ void TMainForm::CreateMainTab() {
     pnlFind->InstallShortcuts(this);
     pad->addWidget(pnlFind);
     mmoClipboard->setFont(PadFont());
-    mmoClipboard->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoClipboard->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoClipboard->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoClipboard->SetTypeMode(WrenVcl::tmInsert);

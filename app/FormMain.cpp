@@ -133,7 +133,7 @@ void TMainForm::ConnectHandlers() {
     Bind(this, mnuManual, &QAction::triggered, &TMainForm::mnuManualClick);
 
     Bind(this, btnApplyCateg, &QPushButton::clicked, &TMainForm::btnApplyCategClick);
-    Bind(this, mmoCategories, &QPlainTextEdit::textChanged, &TMainForm::mmoCategoriesChange);
+    Bind(this, mmoCategories, &WrenVcl::TTesselMemo::textChanged, &TMainForm::mmoCategoriesChange);
     Bind(this, btnCrashTest, &QPushButton::clicked, &TMainForm::btnCrashTestClick);
     Bind(this, btnDesktopShortcut, &QPushButton::clicked, &TMainForm::btnDesktopShortcutClick);
 

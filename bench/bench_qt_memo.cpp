@@ -3,7 +3,6 @@
 #include "WrenVcl.Visual.Memo.h"
 
 #include <QApplication>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -45,14 +44,13 @@ void BM_AppendThenReadText(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendThenReadText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The same after the user typed into the middle of the pad: the edit is followed in place.
+// The same after the user typed into the middle of the pad.
 void BM_UserEditThenAppendThenReadText(benchmark::State& state) {
     auto memo = MakePad(static_cast<int>(state.range(0)));
     int i = 0;
     for (auto _ : state) {
-        QTextCursor cursor(memo->document());
-        cursor.setPosition(memo->document()->characterCount() / 2);
-        cursor.insertText(QStringLiteral("x"));
+        memo->SetCaret(memo->Text().size() / 2);
+        memo->InsertByUser(u"x", true);
         memo->Lines().Add(Line80(i++));
         benchmark::DoNotOptimize(memo->Text().data());
     }

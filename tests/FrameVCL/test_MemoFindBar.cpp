@@ -112,7 +112,16 @@ protected:
         memo->SetText(text);
     }
     int Row() const { return memo->CharToLine(memo->SelStart()); }
-    bool CaretInView() const { return memo->viewport()->rect().contains(memo->cursorRect()); }
+    bool CaretInView() const {
+        return memo->viewport()->rect().contains(memo->RectOfOffset(memo->CaretOffset()));
+    }
+    // The row at the bottom of the view.
+    int LastVisibleRow() const {
+        return memo->Model().RowOf(memo->OffsetAt(QPoint(0, memo->viewport()->height() - 1)));
+    }
+    std::u16string TextOf(const TMemoView::RMark& mark) const {
+        return memo->Text().substr(mark.Start, mark.Length);
+    }
     int HighlightsAfterEvents() {
         QCoreApplication::processEvents();
         return static_cast<int>(bar->Highlights().size());
@@ -212,23 +221,21 @@ TEST_F(MemoFindBar, EveryMatchInViewIsHighlightedAndOnlyThere) {
     bar->Open();
     bar->SetSearchText("line 9");
     // In view: the first rows, of which line 9 is one (line 90.. and 900.. are far below).
-    const int visibleRows =
-        memo->cursorForPosition(QPoint(0, memo->viewport()->height() - 1)).blockNumber() -
-        memo->FirstVisibleLine() + 1;
+    const int visibleRows = LastVisibleRow() - memo->FirstVisibleLine() + 1;
     ASSERT_GT(visibleRows, 10);
     ASSERT_LT(visibleRows, 80);
     ASSERT_EQ(HighlightsAfterEvents(), 1);
-    EXPECT_EQ(bar->Highlights().front().cursor.selectedText(), "line 9");
-    EXPECT_EQ(bar->Highlights().front().cursor.blockNumber(), 9);
-    EXPECT_EQ(memo->extraSelections().size(), 1);
+    EXPECT_EQ(TextOf(bar->Highlights().front()), u"line 9");
+    EXPECT_EQ(memo->Model().RowOf(bar->Highlights().front().Start), 9);
+    EXPECT_EQ(memo->Marks().size(), 1u);
 
     // Scrolled to rows 900 and later, every visible row holds a match.
     memo->verticalScrollBar()->setValue(905);
     const int shown = HighlightsAfterEvents();
     EXPECT_GE(shown, visibleRows - 1);
     EXPECT_LE(shown, visibleRows + 1);
-    for (const QTextEdit::ExtraSelection& mark : bar->Highlights())
-        EXPECT_EQ(mark.cursor.selectedText(), "line 9");
+    for (const TMemoView::RMark& mark : bar->Highlights())
+        EXPECT_EQ(TextOf(mark), u"line 9");
 
     // A capture appended to the text is highlighted once it is in view.
     memo->SetText(u"line 9\r\nline 99 line 9\r\n");
@@ -241,7 +248,35 @@ TEST_F(MemoFindBar, EveryMatchInViewIsHighlightedAndOnlyThere) {
     EXPECT_EQ(HighlightsAfterEvents(), 3);
     bar->Close();
     EXPECT_EQ(HighlightsAfterEvents(), 0);
-    EXPECT_TRUE(memo->extraSelections().isEmpty());
+    EXPECT_TRUE(memo->Marks().empty());
+}
+
+// A match in the hidden part of a long row is found and passed in both directions, like any
+// other: the next search starts from where that match is, not from the end of its row.
+TEST_F(MemoFindBar, MatchesInTheHiddenPartOfALongRowArePassedBothWays) {
+    const std::u16string longRow =
+        std::u16string(15000, u'a') + u"needle" + std::u16string(5000, u'b');
+    memo->SetText(u"needle\r\n" + longRow + u"\r\nneedle\r\n");
+    const int hidden = 8 + 15000;
+    const int last = 8 + int(longRow.size()) + 2;
+    bar->Open();
+    bar->SetSearchText("needle");
+    memo->setFocus();
+    memo->ScrollAtEnd();
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int start;
+    } steps[] = {
+        {Qt::ShiftModifier, last}, {Qt::ShiftModifier, hidden}, {Qt::ShiftModifier, 0},
+        {Qt::NoModifier, hidden},  {Qt::NoModifier, last},      {Qt::ShiftModifier, hidden},
+        {Qt::ShiftModifier, 0},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(memo, Qt::Key_F3, step.modifiers);
+        EXPECT_EQ(memo->SelStart(), step.start)
+            << "after F3 with modifiers " << step.modifiers.toInt();
+        EXPECT_EQ(memo->SelText(), u"needle");
+    }
 }
 
 } // namespace

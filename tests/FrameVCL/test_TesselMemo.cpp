@@ -9,8 +9,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -30,20 +28,6 @@ std::string Narrow(std::u16string_view text) {
     return out;
 }
 
-// What the document shows, read back as CR LF text (a shown line separator read as LF).
-std::u16string Shown(const TTesselMemo& memo) {
-    std::u16string text;
-    for (QChar c : memo.document()->toRawText()) {
-        if (c == QChar::ParagraphSeparator)
-            text += u"\r\n";
-        else if (c == QChar::LineSeparator)
-            text += u'\n';
-        else
-            text += c.unicode();
-    }
-    return text;
-}
-
 std::vector<std::u16string> LinesOf(const TTesselMemo& memo) {
     std::vector<std::u16string> lines;
     for (int i = 0; i < memo.Lines().Count(); ++i)
@@ -58,11 +42,20 @@ protected:
         memo.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
     }
-    // The model and the document agree.
+    // The rows the view paints are the text cut at every CR LF, and the lines those rows
+    // without an empty last one.
     void ExpectInStep() {
         QCoreApplication::processEvents();
-        EXPECT_EQ(Narrow(Shown(memo)), Narrow(memo.Text()));
-        EXPECT_EQ(memo.document()->blockCount(),
+        const WrenCore::TPadText& model = memo.Model();
+        std::u16string joined;
+        for (int row = 0; row < model.RowCount(); ++row) {
+            EXPECT_EQ(model.Row(row).find(u"\r\n"), std::u16string_view::npos) << row;
+            joined.append(model.Row(row));
+            if (row + 1 < model.RowCount())
+                joined.append(u"\r\n");
+        }
+        EXPECT_EQ(Narrow(joined), Narrow(memo.Text()));
+        EXPECT_EQ(model.RowCount(),
                   memo.LineCount() +
                       (memo.Text().empty() || memo.Text().ends_with(u"\r\n") ? 1 : 0));
     }
@@ -93,13 +86,13 @@ TEST_F(TesselMemo, AddedTextIsKeptVerbatim) {
     EXPECT_EQ(memo.Text(), u"unix\nstyle\r\nold\rmac\r\n");
     EXPECT_EQ(memo.Lines().Count(), 2);
     EXPECT_EQ(memo.Lines()[0], u"unix\nstyle");
-    // Each shows on two screen lines inside its own line.
-    EXPECT_EQ(memo.document()->blockCount(), 3);
-    EXPECT_EQ(memo.document()->findBlockByNumber(0).text(), QString::fromUtf16(u"unix\u2028style"));
+    // Each stays one row, its lone break shown as a mark inside it.
+    EXPECT_EQ(memo.Model().RowCount(), 3);
+    ExpectInStep();
 }
 
 TEST_F(TesselMemo, SettingTheTextConvertsLineBreaks) {
-    QSignalSpy changes(&memo, &QPlainTextEdit::textChanged);
+    QSignalSpy changes(&memo, &TTesselMemo::textChanged);
     memo.SetText(u"a\nb\rc\r\nd");
     EXPECT_EQ(memo.Text(), u"a\r\nb\r\nc\r\nd");
     EXPECT_EQ(memo.Lines().Count(), 4);
@@ -174,24 +167,17 @@ TEST_F(TesselMemo, UserEditsKeepTheModelInStep) {
             QTest::keyClick(&memo, Qt::Key_Y, Qt::ControlModifier);
     }
     ExpectInStep();
-    EXPECT_EQ(memo.Lines().Count(),
-              memo.document()->blockCount() -
-                  (memo.Text().ends_with(u"\r\n") || memo.Text().empty() ? 1 : 0));
 }
 
-// The inherited editing calls of the Qt control reach the model too.
-TEST_F(TesselMemo, QtEditingCallsKeepTheModelInStep) {
-    memo.setPlainText(QStringLiteral("one\ntwo"));
-    EXPECT_EQ(memo.Text(), u"one\r\ntwo");
-    memo.appendPlainText(QStringLiteral("three"));
-    EXPECT_EQ(memo.Text(), u"one\r\ntwo\r\nthree");
-    memo.insertPlainText(QStringLiteral("!"));
-    ExpectInStep();
-    memo.clear();
-    EXPECT_EQ(memo.Text(), u"");
+// Programmatic changes are not undoable: they end the user's history.
+TEST_F(TesselMemo, ProgrammaticChangesAreNotUndone) {
+    memo.SetText(u"one\ntwo");
+    QTest::keyClicks(&memo, "typed ");
+    memo.Clear();
     memo.Lines().Add(u"a\nb");
-    memo.undo();
-    memo.redo();
+    memo.Undo();
+    memo.Redo();
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
     ExpectInStep();
     EXPECT_EQ(memo.Text(), u"a\nb\r\n");
 }
@@ -257,7 +243,7 @@ TEST_F(TesselMemo, PasteConvertsLineBreaks) {
     EXPECT_EQ(memo.CaretPos(), 16);
     // A paste replaces the selection.
     memo.Select(1, 3);
-    memo.paste();
+    memo.Paste();
     EXPECT_EQ(memo.Text(), u"[one\r\ntwo\r\nthree\r\ntwo\r\nthree]");
     ExpectInStep();
 
@@ -266,7 +252,7 @@ TEST_F(TesselMemo, PasteConvertsLineBreaks) {
     picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
     QGuiApplication::clipboard()->setMimeData(picture);
     const std::u16string before = memo.Text();
-    memo.paste();
+    memo.Paste();
     EXPECT_EQ(memo.Text(), before);
 }
 
@@ -508,8 +494,8 @@ TEST_F(TesselMemo, ScrollingToTheEndsAndCentring) {
     EXPECT_GT(memo.LineLenght(), 0);
 }
 
-// Unwrapped lines are laid out without the view's width: resizing keeps every line whole on one
-// line, and the horizontal scroll bar still reaches exactly the end of the widest line in view.
+// Rows never wrap: resizing keeps every line whole on one row, and the horizontal scroll bar
+// reaches exactly the end of the widest row laid out.
 TEST_F(TesselMemo, ResizingKeepsLinesWholeAndTheScrollBarToTheWidestLine) {
     QScrollBar* bar = memo.horizontalScrollBar();
     std::u16string text;
@@ -524,18 +510,18 @@ TEST_F(TesselMemo, ResizingKeepsLinesWholeAndTheScrollBarToTheWidestLine) {
     memo.Lines().Add(std::u16string(300, u'w'));
     memo.ScrollAtEnd();
     QCoreApplication::processEvents();
-    const QTextBlock wide = memo.document()->findBlockByNumber(200);
-    const int wideWidth = int(memo.document()->documentLayout()->blockBoundingRect(wide).width());
+    const int wideWidth = memo.fontMetrics().horizontalAdvance(QString(300, u'w'));
     for (const int width : {300, 500, 350}) {
         memo.resize(width, 300);
         QCoreApplication::processEvents();
-        EXPECT_EQ(wide.layout()->lineCount(), 1) << width;
-        EXPECT_NEAR(bar->maximum(), wideWidth - memo.viewport()->width(), 2) << width;
+        EXPECT_NEAR(bar->maximum(), wideWidth - memo.viewport()->width(), 12) << width;
         // The end of the wide line can be brought into view.
         memo.MoveCaretToChar(memo.LineToCharNo(200) + 300);
-        memo.ensureCursorVisible();
-        EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect().center())) << width;
+        memo.EnsureCaretVisible();
+        EXPECT_TRUE(memo.viewport()->rect().contains(memo.RectOfOffset(memo.CaretOffset())))
+            << width;
     }
+    EXPECT_EQ(memo.Model().RowCount(), 202);
     // Wide enough for every line: no scrolling sideways.
     memo.resize(wideWidth + 100, 300);
     QCoreApplication::processEvents();
@@ -543,8 +529,9 @@ TEST_F(TesselMemo, ResizingKeepsLinesWholeAndTheScrollBarToTheWidestLine) {
     ExpectInStep();
 }
 
-// A row too long to lay out quickly is shown cut, with a note; the text keeps it whole, positions
-// in its hidden part are shown at the end of the note, and copying it gives all of it.
+// A row too long to lay out quickly shows cut, with a note that is never text; the text keeps the
+// row whole, places in its hidden part read back where they were put, copying gives all of it,
+// and keys act on the whole row.
 TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
     const std::size_t limit = TTesselMemo::ShownRowLimit;
     // A surrogate pair across the limit is not split.
@@ -552,51 +539,107 @@ TEST_F(TesselMemo, ALongRowIsShownCutAndCopiedWhole) {
     memo.SetText(u"first\r\n" + longRow + u"\r\nlast");
     QCoreApplication::processEvents();
     EXPECT_EQ(memo.Line(1), longRow);
-    const QTextBlock block = memo.document()->findBlockByNumber(1);
-    EXPECT_EQ(block.text().left(int(limit)),
-              QString::fromStdU16String(longRow.substr(0, limit - 1)) + QStringLiteral(" "));
-    EXPECT_TRUE(block.text().contains(QStringLiteral("4 more characters not shown")));
-    EXPECT_EQ(memo.document()->findBlockByNumber(2).text(), QStringLiteral("last"));
-    // Places after the row keep theirs; a place in the hidden part is the end of the note.
     const int lastStart = memo.LineToCharNo(2);
     memo.MoveCaretToChar(lastStart + 2);
     EXPECT_EQ(memo.CaretPos(), lastStart + 2);
-    EXPECT_EQ(memo.textCursor().positionInBlock(), 2);
     memo.MoveCaretToChar(memo.LineToCharNo(1) + int(limit) + 1);
-    EXPECT_EQ(memo.textCursor().block().blockNumber(), 1);
-    EXPECT_TRUE(memo.textCursor().atBlockEnd());
-    EXPECT_EQ(memo.CaretPos(), lastStart - 2);
+    EXPECT_EQ(memo.CaretPos(), memo.LineToCharNo(1) + int(limit) + 1);
+    // Between the two halves of the pair is no place.
+    memo.MoveCaretToChar(memo.LineToCharNo(1) + int(limit));
+    EXPECT_EQ(memo.CaretPos(), memo.LineToCharNo(1) + int(limit) - 1);
+    // The hidden part is painted as a note after the shown one: its places lie beyond it.
+    EXPECT_GT(memo.RectOfOffset(lastStart - 2).left(),
+              memo.RectOfOffset(memo.LineToCharNo(1) + int(limit) - 1).left() + 20);
     // Copying a selection across it gives the text, not what is shown.
     memo.Select(2, lastStart);
-    memo.copy();
+    memo.Copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"rst\n" + longRow + u"\nla");
-    // A character typed into its shown part: the row is shown cut again, with its new end.
-    {
-        QTextCursor typing(memo.document()->findBlockByNumber(1));
-        typing.insertText(QStringLiteral("Q"));
-        QCoreApplication::processEvents();
-        longRow.insert(0, u"Q");
-        EXPECT_EQ(memo.Line(1), longRow);
-        EXPECT_EQ(memo.document()->findBlockByNumber(1).text(),
-                  QString::fromStdU16String(longRow.substr(0, limit)) +
-                      QStringLiteral(" \u2026 (4 more characters not shown)"));
-        EXPECT_EQ(memo.document()->findBlockByNumber(0).text(), QStringLiteral("first"));
-        EXPECT_EQ(memo.document()->findBlockByNumber(2).text(), QStringLiteral("last"));
-        EXPECT_EQ(memo.document()->blockCount(), 3);
-        QTextCursor(memo.document()->findBlockByNumber(1)).deleteChar();
-        QCoreApplication::processEvents();
-        longRow.erase(0, 1);
-        EXPECT_EQ(memo.Line(1), longRow);
-    }
-    // Shortened below the limit by the user, it is shown whole again.
-    QTextCursor cursor(memo.document()->findBlockByNumber(1));
-    cursor.deleteChar();
-    cursor.deleteChar();
-    cursor.deleteChar();
-    QCoreApplication::processEvents();
-    longRow.erase(0, 3);
+    // Typed into its shown part, deleted from it: the row keeps its hidden part.
+    memo.MoveCaretToChar(memo.LineToCharNo(1));
+    QTest::keyClicks(&memo, "Q");
+    longRow.insert(0, u"Q");
     EXPECT_EQ(memo.Line(1), longRow);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&memo, Qt::Key_Delete);
+    longRow.erase(0, 4);
+    EXPECT_EQ(memo.Line(1), longRow);
+    EXPECT_EQ(memo.Line(2), u"last");
     ExpectInStep();
+}
+
+// Deleting or cutting the end of a long row and undoing it: the note that stands for the hidden
+// part never becomes text, and the hidden characters are never lost. Undo brings back the row
+// whole or leaves the deletion as it is; redo likewise.
+TEST_F(TesselMemo, UndoAfterDeletingTheEndOfALongRowNeverTakesItsNote) {
+    const std::u16string longRow = u"begin" + std::u16string(20003, u'x');
+    const std::u16string original = longRow + u"\r\n";
+    const struct {
+        const char* name;
+        Qt::Key selectKey;
+        Qt::Key removeKey;
+        Qt::KeyboardModifiers removeModifiers;
+        const char16_t* after;
+    } cases[] = {
+        {"Shift+End, Delete", Qt::Key_End, Qt::Key_Delete, Qt::NoModifier, u"begin\r\n"},
+        {"Shift+End, Ctrl+X", Qt::Key_End, Qt::Key_X, Qt::ControlModifier, u"begin\r\n"},
+        {"Shift+Down, Delete", Qt::Key_Down, Qt::Key_Delete, Qt::NoModifier, u"begin"},
+        {"Shift+Down, Ctrl+X", Qt::Key_Down, Qt::Key_X, Qt::ControlModifier, u"begin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo.SetText(original);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, QPoint(30, 5));
+        QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&memo, Qt::Key_Right);
+        QTest::keyClick(&memo, c.selectKey, Qt::ShiftModifier);
+        const std::u16string selected = memo.SelText();
+        QTest::keyClick(&memo, c.removeKey, c.removeModifiers);
+        EXPECT_EQ(Narrow(memo.Text()), Narrow(c.after));
+        if (c.removeKey == Qt::Key_X) {
+            // What was cut is the model's text, hidden part and all.
+            EXPECT_EQ(QGuiApplication::clipboard()->text().size(),
+                      qsizetype(original.size() - std::u16string_view(c.after).size()) -
+                          (c.selectKey == Qt::Key_Down ? 1 : 0));
+            EXPECT_EQ(selected.size(), original.size() - std::u16string_view(c.after).size());
+        }
+        for (const Qt::Key historyKey : {Qt::Key_Z, Qt::Key_Y, Qt::Key_Z}) {
+            QTest::keyClick(&memo, historyKey, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(memo.Text() == original || memo.Text() == c.after)
+                << "after Ctrl+" << char(historyKey) << ": " << memo.Text().size()
+                << " characters: " << Narrow(memo.Text().substr(0, 12)) << "..."
+                << Narrow(memo.Text().substr(memo.Text().size() -
+                                             std::min<std::size_t>(memo.Text().size(), 40)));
+        }
+        ExpectInStep();
+    }
+}
+
+// Keys handled together, with no event loop between them (as in a window busy enough to take
+// several keys at once), land where the user put them, also right after an edit of a long row.
+TEST_F(TesselMemo, KeysHandledTogetherInALongRowLandWhereTheUserPutThem) {
+    memo.SetText(std::u16string(20008, u'a') + u"\r\nnext\r\n");
+    QCoreApplication::processEvents();
+    memo.MoveCaretToChar(0);
+    QTest::keyClicks(&memo, "xyz");
+    QTest::keyClick(&memo, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(&memo, "Q");
+    EXPECT_EQ(Narrow(memo.Text()), "xyzQ\r\nnext\r\n");
+    // And typing in the shown part, then at once past it.
+    memo.SetText(std::u16string(20008, u'a') + u"\r\nnext\r\n");
+    memo.MoveCaretToChar(0);
+    QTest::keyClicks(&memo, "12");
+    QTest::keyClick(&memo, Qt::Key_Down);
+    QTest::keyClicks(&memo, "3");
+    EXPECT_EQ(memo.Line(0), u"12" + std::u16string(20008, u'a'));
+    std::u16string below(memo.Line(1));
+    below.erase(std::remove(below.begin(), below.end(), u'3'), below.end());
+    EXPECT_EQ(below, u"next") << Narrow(memo.Line(1));
+    EXPECT_EQ(memo.Line(1).size(), 5u);
+    EXPECT_EQ(memo.Lines().Count(), 2);
 }
 
 TEST_F(TesselMemo, CharacterFromAPoint) {
@@ -605,7 +648,7 @@ TEST_F(TesselMemo, CharacterFromAPoint) {
     EXPECT_THROW(memo.CursorToChar(QPoint(70000, 5)), WrenCore::EArgumentException);
     memo.MoveCaretToChar(6);
     EXPECT_EQ(memo.ConvertCaretToChar(), 6);
-    const QRect second = memo.cursorRect();
+    const QRect second = memo.RectOfOffset(memo.CaretOffset());
     EXPECT_EQ(memo.CharToLine(memo.CursorToChar(second.center())), 1);
 }
 

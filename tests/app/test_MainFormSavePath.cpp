@@ -10,9 +10,6 @@
 
 #include <QAction>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -96,20 +93,6 @@ TEST_F(MainFormSavePathTest, ALongLineShownCutIsSavedWholeThroughEditsAroundIt) 
         Form->actSave->trigger();
         EXPECT_EQ(ReadCategory("Main.txt"), FullSave()) << what;
         EXPECT_EQ(longLines(), expectedLongLines) << what;
-        // The document shows every long row cut, and every other row as it is.
-        const QTextDocument* doc = pad->document();
-        ASSERT_EQ(doc->blockCount(), pad->Model().RowCount()) << what;
-        for (int row = 0; row < pad->Model().RowCount(); ++row) {
-            const std::u16string_view text = pad->Model().Row(row);
-            const QString shown = doc->findBlockByNumber(row).text();
-            if (text.size() <= TTesselMemo::ShownRowLimit)
-                EXPECT_EQ(shown.toStdU16String(), text) << what << " row " << row;
-            else
-                EXPECT_TRUE(shown.startsWith(QString::fromStdU16String(
-                                std::u16string(text.substr(0, TTesselMemo::ShownRowLimit)))) &&
-                            shown.size() < int(TTesselMemo::ShownRowLimit) + 100)
-                    << what << " row " << row;
-        }
     };
     const auto typeAt = [&](int modelPos, const char* keys) {
         pad->setFocus();
@@ -135,15 +118,18 @@ TEST_F(MainFormSavePathTest, ALongLineShownCutIsSavedWholeThroughEditsAroundIt) 
     check("typing in its shown part", 1);
     EXPECT_EQ(pad->Line(longRow).size(), longLine.size() + 2);
     {
-        // The note after the shown part stands for the hidden text: deleting in it takes nothing.
-        const std::u16string before = pad->Text();
-        QTextCursor cursor(pad->document()->findBlockByNumber(longRow));
-        cursor.setPosition(cursor.block().position() + int(TTesselMemo::ShownRowLimit) + 3);
-        cursor.deleteChar();
-        cursor.insertText(QStringLiteral("?"));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(pad->Text(), before);
-        check("deleting in its note", 1);
+        // The note after the shown part stands for the hidden text: a click on it puts the caret
+        // at the row's end, and what is typed there goes after the hidden text.
+        pad->EnsureVisible(pad->LineToCharNo(longRow) + TTesselMemo::ShownRowLimit);
+        QTest::mouseClick(
+            pad->viewport(), Qt::LeftButton, {},
+            pad->RectOfOffset(pad->LineToCharNo(longRow) + int(TTesselMemo::ShownRowLimit))
+                    .center() +
+                QPoint(30, 0));
+        EXPECT_EQ(pad->CaretPos(), pad->LineToCharNo(longRow) + int(pad->Line(longRow).size()));
+        QTest::keyClicks(pad, "?");
+        EXPECT_TRUE(pad->Line(longRow).ends_with(u"Lend?"));
+        check("typing after its note", 1);
     }
     Form->actSortLines->trigger();
     check("sort", 1);
@@ -154,10 +140,9 @@ TEST_F(MainFormSavePathTest, ALongLineShownCutIsSavedWholeThroughEditsAroundIt) 
         int at = 0;
         while (pad->Line(at).size() <= TTesselMemo::ShownRowLimit)
             ++at;
-        QTextCursor cursor(pad->document()->findBlockByNumber(at));
-        cursor.setPosition(cursor.block().position() + 4);
-        cursor.setPosition(cursor.block().next().position(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        const int from = pad->LineToCharNo(at) + 4;
+        pad->Select(from, pad->LineToCharNo(at + 1) - from);
+        QTest::keyClick(pad, Qt::Key_Delete);
         QCoreApplication::processEvents();
         check("its rest deleted on purpose", 0);
     }

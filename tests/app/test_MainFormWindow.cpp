@@ -257,7 +257,7 @@ TEST_F(MainFormWindowTest, ShortcutsReachTheirCommandsWhileThePadHasTheFocus) {
     ASSERT_TRUE(Form->Monitoring());
 
     Form->mmoClipboard->SetText(u"one two");
-    Form->mmoClipboard->moveCursor(QTextCursor::Start);
+    Form->mmoClipboard->MoveCaretToChar(0);
     QTest::keyClick(Form->mmoClipboard, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(Form->mmoClipboard->Text(), u"one two") << "Ctrl+Del clears the clipboard, not words";
     EXPECT_EQ(Clipboard.Empties, 1);
