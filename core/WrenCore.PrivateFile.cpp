@@ -29,7 +29,15 @@ unsigned NewPrivateFileMode(std::u16string_view FileName) {
     struct stat info {};
     if (!path || ::stat(path->c_str(), &info) != 0)
         return PrivateFileMode;
-    return PrivateFileMode | (static_cast<unsigned>(info.st_mode) & (S_IRGRP | S_IWGRP));
+    // A folder made under the usual umask (0755) lets the group in only as far as everyone else:
+    // nobody shared it. Sharing shows as a group that may do more than others, or a setgid folder.
+    const unsigned folderMode = static_cast<unsigned>(info.st_mode);
+    const unsigned groupBits = (folderMode & S_IRWXG) >> 3;
+    const unsigned otherBits = folderMode & S_IRWXO;
+    const bool sharedWithGroup = (folderMode & S_ISGID) != 0 || (groupBits & ~otherBits) != 0;
+    if (!sharedWithGroup)
+        return PrivateFileMode;
+    return PrivateFileMode | (folderMode & (S_IRGRP | S_IWGRP));
 }
 
 unsigned NarrowestCopyMode(std::u16string_view Original) {

@@ -11,8 +11,9 @@ namespace WrenCore {
 inline constexpr unsigned PrivateFileMode = 0600;
 
 // The permission bits for a new file at FileName that holds clipboard text: PrivateFileMode, plus
-// the group's read and write bits where the file's folder gives its group access (the user shared
-// the folder with a group on purpose).
+// the group's read and write bits where the user shared the file's folder with a group on purpose:
+// the folder is setgid, or gives its group access that it does not give everyone (0750, 0770,
+// 0775). A folder as the usual umask makes it (0755) shares nothing.
 unsigned NewPrivateFileMode(std::u16string_view FileName);
 
 // The mode for a copy of Original's text (a conflict file beside it) that is never wider than

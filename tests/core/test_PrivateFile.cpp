@@ -69,11 +69,14 @@ TEST_F(PrivateFileTest, NewFilesOfClipboardTextKeepOnlyTheGroupAccessTheirFolder
     struct RCase {
         unsigned folder;
         unsigned file; // a new file's mode
-    } const cases[] = {{0700, 0600}, {0750, 0640}, {0770, 0660}, {0705, 0600}, {0730, 0620}};
+    } const cases[] = {{0700, 0600}, {0750, 0640}, {0770, 0660}, {0705, 0600}, {0730, 0620},
+                       {0755, 0600}, {0777, 0600}, {0775, 0660}, {02755, 0640}};
     const mode_t oldMask = ::umask(0);
     for (const RCase& c : cases) {
         const std::string folder = Path("f" + std::to_string(c.folder));
-        ASSERT_EQ(::mkdir(folder.c_str(), c.folder), 0);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        // mkdir leaves out the setgid bit on Linux.
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
         const std::u16string pad = UPath("f" + std::to_string(c.folder) + "/Main.txt");
         EXPECT_EQ(WrenCore::NewPrivateFileMode(pad), c.file) << std::oct << c.folder;
         WrenCore::TPadFile file;
