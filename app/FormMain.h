@@ -23,7 +23,7 @@
 #include "WrenVcl.Visual.AppDataForm.h"
 #include "WrenVcl.Visual.HotKey.h"
 
-#include "Platform.ProgramIdentity.h"
+#include "Platform.ProgramIdentityX11.h"
 
 #include <QMainWindow>
 
