@@ -5,6 +5,7 @@
 #include "CategoryButton.h"
 #include "EventGuard.h"
 #include "FileKind.h"
+#include "QtText.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -26,10 +27,6 @@ namespace {
 
 constexpr int FirstButtonTop = 25;
 constexpr int ButtonHeight = 22;
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What Apply writes into the file of a category that has none.
 std::u16string NewCategoryHeader(std::u16string_view name) {
