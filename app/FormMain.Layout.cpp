@@ -349,12 +349,20 @@ void TMainForm::CreateSettingsTab() {
     pnlSettings->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     scroll->setWidget(pnlSettings);
     auto* grid = new QGridLayout(pnlSettings);
-    grid->addWidget(CreateClipboardBox(), 0, 0);
-    grid->addWidget(CreateDuplicateBox(), 1, 0);
-    grid->addWidget(CreateBackupBox(), 2, 0);
-    grid->addWidget(CreateSystemBox(), 0, 1);
-    grid->addWidget(CreateSeparatorBox(), 1, 1);
-    grid->addWidget(CreateHelpBox(), 2, 1);
+    // Tab moves through the controls in the order they were made: the boxes are made in the
+    // order of the focus chain, left column first but for the backup, which comes last.
+    QGroupBox* clipboard = CreateClipboardBox();
+    QGroupBox* duplicate = CreateDuplicateBox();
+    QGroupBox* system = CreateSystemBox();
+    QGroupBox* separator = CreateSeparatorBox();
+    QGroupBox* help = CreateHelpBox();
+    QGroupBox* backup = CreateBackupBox();
+    grid->addWidget(clipboard, 0, 0);
+    grid->addWidget(duplicate, 1, 0);
+    grid->addWidget(backup, 2, 0);
+    grid->addWidget(system, 0, 1);
+    grid->addWidget(separator, 1, 1);
+    grid->addWidget(help, 2, 1);
     grid->setRowStretch(3, 1);
     for (const RControlHint& hint : SettingsHints)
         SetHint(SettingsControl(pnlSettings, hint.Control), hint.Hint);
