@@ -50,8 +50,8 @@ class TCopyDataEvent : public QEvent {
 public:
     static constexpr QEvent::Type CopyDataEventType =
         static_cast<QEvent::Type>(QEvent::User + 0x4A);
-    explicit TCopyDataEvent(RCopyDataMessage& Message)
-        : QEvent(CopyDataEventType), Message(Message) {}
+    explicit TCopyDataEvent(RCopyDataMessage& AMessage)
+        : QEvent(CopyDataEventType), Message(AMessage) {}
     RCopyDataMessage& Message;
 };
 

@@ -6,6 +6,7 @@
 #include "CategoryFolder.h"
 #include "EventGuard.h"
 #include "FileKind.h"
+#include "QtText.h"
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -28,10 +29,6 @@ namespace {
 
 constexpr int FirstButtonTop = 25;
 constexpr int ButtonHeight = 22;
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The categories folder holds clipboard text: made for the owner alone when it is missing. A
 // folder that cannot be made is reported by ForceDirectoriesMsg, which tries again.

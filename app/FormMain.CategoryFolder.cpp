@@ -9,6 +9,7 @@
 #include "CategoryButton.h"
 #include "EventGuard.h"
 #include "FileKind.h"
+#include "QtText.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.SafeFile.h"
 #include "WrenVcl.Visual.Memo.h"
@@ -24,10 +25,6 @@
 namespace Snipcase {
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Every CR is followed by LF and every LF follows a CR: the pad shows such a text as it is.
 bool OnlyCrLfBreaks(std::u16string_view text) {

@@ -6,7 +6,10 @@
 #include "CoolTrayIcon.h"
 #include "HintSystem.h"
 #include "InternetLabel.h"
+#include "QtText.h"
 #include "UKITScan.h"
+#include "WrenCore.Encoding.h"
+#include "WrenCore.Errors.h"
 #include "WrenCore.INIFile.h"
 #include "WrenVcl.Common.Font.h"
 #include "WrenVcl.Common.TextProperties.h"
@@ -40,10 +43,6 @@ namespace Snipcase {
 
 namespace {
 
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void SetHint(QWidget* control, std::u16string_view hint) {
     WrenVcl::SetHint(control, Q(hint));
 }
@@ -61,19 +60,16 @@ void Colour(QWidget* widget, QColor colour) {
 }
 
 WrenVcl::TTesselCheckBox* CheckBox(QWidget* parent, const char* name, const char16_t* caption,
-                                   bool checked, std::u16string_view hint = {}) {
+                                   bool checked) {
     auto* box = Named(new WrenVcl::TTesselCheckBox(Q(caption), parent), name);
     box->setChecked(checked);
-    if (!hint.empty())
-        SetHint(box, hint);
     return box;
 }
 
 WrenVcl::TTesselRadioButton* RadioButton(QWidget* parent, const char* name, const char16_t* caption,
-                                         bool checked, std::u16string_view hint) {
+                                         bool checked) {
     auto* button = Named(new WrenVcl::TTesselRadioButton(Q(caption), parent), name);
     button->setChecked(checked);
-    SetHint(button, hint);
     return button;
 }
 
@@ -113,6 +109,75 @@ QAction* MenuItem(QMenu* menu, const char* name, const char16_t* caption,
 
 QGroupBox* GroupBox(QWidget* parent, const char* name, const char16_t* caption) {
     return Named(new QGroupBox(Q(caption), parent), name);
+}
+
+// The hints of the Settings tab, by control name; the texts are those the translations know.
+struct RControlHint {
+    const char* Control;
+    const char16_t* Hint;
+};
+
+constexpr RControlHint SettingsHints[] = {
+    // Clipboard
+    {"chkAutoMonitor", u"Automatically starts to monitor the clipboard when the program starts."},
+    {"chkMonitorWarn",
+     u"Makes a beep every time you use the clipboard (perform a COPY operation) but \rits "
+     u"content is not captured by Snipcase (because Snipcase is disabled)."},
+    {"chkTrim", u"Trim empty spaces at the ends of the collected text."},
+    {"chkClearClpbrd",
+     u"If checked, copy clipboard content to Pad and clear the clipboard.\rIf unchecked, copy "
+     u"clipboard content to Pad and leave the text there so other applications can access it "
+     u"also."},
+    {"chkClearOnStart", u"Clear the clipboard when you press the MONITOR CLIPBOARD "
+                        u"button.\r\r\r\nSo, any text already in clipboard will be lost."},
+    {"edtIgnoreCopiesFrom",
+     u"Texts copied by these programs are neither captured nor backed up.\r\nNames of "
+     u"programs (the name of the program file, or its window class), separated by "
+     u"';'.\r\nUpper and lower case do not matter.\r\nCopies of Wayland programs cannot be "
+     u"traced to their program: the list does not act on them."},
+    // Clipboard - duplicate text
+    {"chkWeakDupe",
+     u"Global duplicates\r\nIf checked, the program will look for the current clipboard "
+     u"text\r\neverywhere in the whole captured text. \r\nUse it in conjunction with 'Trim "
+     u"spaces' to increase the chance of finding duplicates.\r\n\r\nLine duplicates\r\nIf "
+     u"unchecked, the program will declare the current piece of clipdoard text \r\nduplicate "
+     u"only if it is identical with one of the captured lines.\r\n\r\nNotes:\r\n * The search "
+     u"is case insensitive!\r\n * Searching for LINE duplicates (unckecked) does not work IF "
+     u"the 'Add date' feature is enabled!\r\n\r\n"},
+    {"chkNoDuplicate",
+     u"Don't copy a text from clipboard if it exists already in 'Collected items'."},
+    {"chkDuplicateBip", u"Make an error beep if duplicate text was found. "},
+    // System
+    {"btnDesktopShortcut", u"Create a shortcut to this program on desktop"},
+    {"chkAutoStartUp", u"The program will start when you log in to your desktop"},
+    {"chkTrayIcon", u"Minimize to systray instead of taskbar"},
+    {"lblOpacity", u"Window's opacity/transparency"},
+    // Separator
+    {"grpSeparator", u"Separate two captured strings using this separator"},
+    {"mmoSeparator", u"Separate the captured text using this separator"},
+    // Help
+    {"radHintsOff", u"Don't use the embeded help system. No pop-up will appear and no "
+                    u"info will be displayed in status bar."},
+    {"radHintsTooltips", u"Show a hint when you hold the mouse cursor over an item "
+                         u"(button, checkbox, etc)"},
+    {"radHintsStatBar", u"Show information about an item in status bar."},
+    {"lblHintHide",
+     u"The hints will automatically disappear after this interval.\r\n\r\nIf you don''t "
+     u"have time to read the hints,\r\nplease increase this value with few seconds."},
+    // Clipboard backup
+    {"chkBackup",
+     u"All text in clipboard will be constantly written to a temporary file, EVEN if the "
+     u"'Monitor clipboard' function is disabled!\r\r\nIf you accidentally delete some text, "
+     u"you can recover it from here.\n\r\nNote: the file may become large in time so it is "
+     u"recommend it to delete it every 6-12 months."},
+};
+
+// The Settings tab's control of that name; a name the tab does not have is a programming error.
+QWidget* SettingsControl(QWidget* panel, const char* name) {
+    auto* control = panel->findChild<QWidget*>(QString::fromLatin1(name));
+    WREN_ASSERT(control, "FormMain",
+                u"No control " + WrenCore::Utf8ToUtf16(name) + u" on the Settings tab!");
+    return control;
 }
 
 // The pad's font: the design's family where the desktop has it, else the desktop's fixed-width
@@ -283,28 +348,37 @@ void TMainForm::CreateSettingsTab() {
     pnlSettings->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     scroll->setWidget(pnlSettings);
     auto* grid = new QGridLayout(pnlSettings);
+    // Tab moves through the controls in the order they were made: the boxes are made in the
+    // order of the focus chain, left column first but for the backup, which comes last.
+    QGroupBox* clipboard = CreateClipboardBox();
+    QGroupBox* duplicate = CreateDuplicateBox();
+    QGroupBox* system = CreateSystemBox();
+    QGroupBox* separator = CreateSeparatorBox();
+    QGroupBox* help = CreateHelpBox();
+    QGroupBox* backup = CreateBackupBox();
+    grid->addWidget(clipboard, 0, 0);
+    grid->addWidget(duplicate, 1, 0);
+    grid->addWidget(backup, 2, 0);
+    grid->addWidget(system, 0, 1);
+    grid->addWidget(separator, 1, 1);
+    grid->addWidget(help, 2, 1);
+    grid->setRowStretch(3, 1);
+    for (const RControlHint& hint : SettingsHints)
+        SetHint(SettingsControl(pnlSettings, hint.Control), hint.Hint);
+}
 
+QGroupBox* TMainForm::CreateClipboardBox() {
     grpClipboard = GroupBox(pnlSettings, "grpClipboard", u"Clipboard");
     auto* clip = new QVBoxLayout(grpClipboard);
     chkAutoMonitor =
-        CheckBox(grpClipboard, "chkAutoMonitor", u"Auto monitor clipboard at start up", true,
-                 u"Automatically starts to monitor the clipboard when the program starts.");
-    chkMonitorWarn = CheckBox(
-        grpClipboard, "chkMonitorWarn", u"Beep when clipboard is not monitored", true,
-        u"Makes a beep every time you use the clipboard (perform a COPY operation) but \rits "
-        u"content is not captured by Snipcase (because Snipcase is disabled).");
-    chkTrim = CheckBox(grpClipboard, "chkTrim", u"Trim spaces", true,
-                       u"Trim empty spaces at the ends of the collected text.");
+        CheckBox(grpClipboard, "chkAutoMonitor", u"Auto monitor clipboard at start up", true);
+    chkMonitorWarn =
+        CheckBox(grpClipboard, "chkMonitorWarn", u"Beep when clipboard is not monitored", true);
+    chkTrim = CheckBox(grpClipboard, "chkTrim", u"Trim spaces", true);
     chkDate = CheckBox(grpClipboard, "chkDate", u"Add date before each line (YYYY/MM/DD)", false);
-    chkClearClpbrd = CheckBox(
-        grpClipboard, "chkClearClpbrd", u"Clear clipboard after copy", false,
-        u"If checked, copy clipboard content to Pad and clear the clipboard.\rIf unchecked, copy "
-        u"clipboard content to Pad and leave the text there so other applications can access it "
-        u"also.");
+    chkClearClpbrd = CheckBox(grpClipboard, "chkClearClpbrd", u"Clear clipboard after copy", false);
     chkClearOnStart =
-        CheckBox(grpClipboard, "chkClearOnStart", u"Clear clipboard before start", false,
-                 u"Clear the clipboard when you press the MONITOR CLIPBOARD "
-                 u"button.\r\r\r\nSo, any text already in clipboard will be lost.");
+        CheckBox(grpClipboard, "chkClearOnStart", u"Clear clipboard before start", false);
     for (QWidget* box :
          {static_cast<QWidget*>(chkAutoMonitor), static_cast<QWidget*>(chkMonitorWarn),
           static_cast<QWidget*>(chkTrim), static_cast<QWidget*>(chkDate),
@@ -322,11 +396,6 @@ void TMainForm::CreateSettingsTab() {
     // last names at the next start, and their copies would be captured again.
     edtIgnoreCopiesFrom->setMaxLength(static_cast<int>(WrenCore::TIniFileEx::MaxValueLength));
     lblIgnoreCopiesFrom->setBuddy(edtIgnoreCopiesFrom);
-    SetHint(edtIgnoreCopiesFrom,
-            u"Texts copied by these programs are neither captured nor backed up.\r\nNames of "
-            u"programs (the name of the program file, or its window class), separated by "
-            u"';'.\r\nUpper and lower case do not matter.\r\nCopies of Wayland programs cannot be "
-            u"traced to their program: the list does not act on them.");
     clip->addWidget(edtIgnoreCopiesFrom);
     lblHotKey = Named(new QLabel(QStringLiteral("'Monitor clipboard' global hotkey"), grpClipboard),
                       "lblHotKey");
@@ -343,41 +412,33 @@ void TMainForm::CreateSettingsTab() {
     lblHotKeyWayland->setWordWrap(true);
     lblHotKeyWayland->setVisible(false);
     clip->addWidget(lblHotKeyWayland);
+    return grpClipboard;
+}
 
+QGroupBox* TMainForm::CreateDuplicateBox() {
     grpDuplicate = GroupBox(pnlSettings, "grpDuplicate", u"Clipboard - duplicate text");
     auto* dupe = new QVBoxLayout(grpDuplicate);
-    chkWeakDupe = CheckBox(
-        grpDuplicate, "chkWeakDupe", u"Search duplicate text everywhere", false,
-        u"Global duplicates\r\nIf checked, the program will look for the current clipboard "
-        u"text\r\neverywhere in the whole captured text. \r\nUse it in conjunction with 'Trim "
-        u"spaces' to increase the chance of finding duplicates.\r\n\r\nLine duplicates\r\nIf "
-        u"unchecked, the program will declare the current piece of clipdoard text \r\nduplicate "
-        u"only if it is identical with one of the captured lines.\r\n\r\nNotes:\r\n * The search "
-        u"is case insensitive!\r\n * Searching for LINE duplicates (unckecked) does not work IF "
-        u"the 'Add date' feature is enabled!\r\n\r\n");
+    chkWeakDupe = CheckBox(grpDuplicate, "chkWeakDupe", u"Search duplicate text everywhere", false);
     lblDuplicate = Named(new QLabel(QStringLiteral("If a duplicate item is found:"), grpDuplicate),
                          "lblDuplicate");
     chkNoDuplicate =
-        CheckBox(grpDuplicate, "chkNoDuplicate", u"Ignore it (don't add it again)", true,
-                 u"Don't copy a text from clipboard if it exists already in 'Collected items'.");
-    chkDuplicateBip = CheckBox(grpDuplicate, "chkDuplicateBip", u"Make an beep", true,
-                               u"Make an error beep if duplicate text was found. ");
+        CheckBox(grpDuplicate, "chkNoDuplicate", u"Ignore it (don't add it again)", true);
+    chkDuplicateBip = CheckBox(grpDuplicate, "chkDuplicateBip", u"Make an beep", true);
     dupe->addWidget(chkWeakDupe);
     dupe->addWidget(lblDuplicate);
     dupe->addWidget(chkNoDuplicate);
     dupe->addWidget(chkDuplicateBip);
+    return grpDuplicate;
+}
 
+QGroupBox* TMainForm::CreateSystemBox() {
     grpSystem = GroupBox(pnlSettings, "grpSystem", u"System");
     auto* system = new QVBoxLayout(grpSystem);
     btnDesktopShortcut = Button(grpSystem, "btnDesktopShortcut", u"Create desktop shortcut");
-    SetHint(btnDesktopShortcut, u"Create a shortcut to this program on desktop");
-    chkAutoStartUp = CheckBox(grpSystem, "chkAutoStartUp", u"Start at login", false,
-                              u"The program will start when you log in to your desktop");
-    chkTrayIcon = CheckBox(grpSystem, "chkTrayIcon", u"Minimize to tray", true,
-                           u"Minimize to systray instead of taskbar");
+    chkAutoStartUp = CheckBox(grpSystem, "chkAutoStartUp", u"Start at login", false);
+    chkTrayIcon = CheckBox(grpSystem, "chkTrayIcon", u"Minimize to tray", true);
     auto* opacity = new QHBoxLayout;
     lblOpacity = Named(new QLabel(QStringLiteral("Opacity"), grpSystem), "lblOpacity");
-    SetHint(lblOpacity, u"Window's opacity/transparency");
     spnOpacity = SpinEdit(grpSystem, "spnOpacity", 30, 255, 3, 199);
     opacity->addWidget(lblOpacity);
     opacity->addWidget(spnOpacity);
@@ -386,32 +447,29 @@ void TMainForm::CreateSettingsTab() {
     system->addWidget(chkAutoStartUp);
     system->addWidget(chkTrayIcon);
     system->addLayout(opacity);
+    return grpSystem;
+}
 
+QGroupBox* TMainForm::CreateSeparatorBox() {
     grpSeparator = GroupBox(pnlSettings, "grpSeparator", u"Separator:");
-    SetHint(grpSeparator, u"Separate two captured strings using this separator");
     auto* separator = new QVBoxLayout(grpSeparator);
     mmoSeparator = Named(new WrenVcl::TTesselMemo(grpSeparator), "mmoSeparator");
-    SetHint(mmoSeparator, u"Separate the captured text using this separator");
     mmoSeparator->setMinimumHeight(50);
     separator->addWidget(mmoSeparator);
+    return grpSeparator;
+}
 
+QGroupBox* TMainForm::CreateHelpBox() {
     grpHelp = GroupBox(pnlSettings, "grpHelp", u"Help");
     auto* help = new QVBoxLayout(grpHelp);
-    radHintsOff = RadioButton(grpHelp, "radHintsOff", u"Turn off the embedded help system", false,
-                              u"Don't use the embeded help system. No pop-up will appear and no "
-                              u"info will be displayed in status bar.");
-    radHintsTooltips = RadioButton(grpHelp, "radHintsTooltips", u"Show help as tool-tips", false,
-                                   u"Show a hint when you hold the mouse cursor over an item "
-                                   u"(button, checkbox, etc)");
-    radHintsStatBar = RadioButton(grpHelp, "radHintsStatBar", u"Show help in status bar also", true,
-                                  u"Show information about an item in status bar.");
+    radHintsOff = RadioButton(grpHelp, "radHintsOff", u"Turn off the embedded help system", false);
+    radHintsTooltips = RadioButton(grpHelp, "radHintsTooltips", u"Show help as tool-tips", false);
+    radHintsStatBar =
+        RadioButton(grpHelp, "radHintsStatBar", u"Show help in status bar also", true);
     // The spin edit sits in the gap of the label's text.
     lblHintHide = Named(
         new QLabel(QStringLiteral("Hide hint after                    milliseconds."), grpHelp),
         "lblHintHide");
-    SetHint(lblHintHide,
-            u"The hints will automatically disappear after this interval.\r\n\r\nIf you don''t "
-            u"have time to read the hints,\r\nplease increase this value with few seconds.");
     spnHideHint = SpinEdit(lblHintHide, "spnHideHint", 800, 20000, 100, 4000);
     const QString head = QStringLiteral("Hide hint after ");
     spnHideHint->move(lblHintHide->fontMetrics().horizontalAdvance(head), 0);
@@ -424,15 +482,13 @@ void TMainForm::CreateSettingsTab() {
     help->addWidget(radHintsTooltips);
     help->addWidget(radHintsStatBar);
     help->addWidget(lblHintHide);
+    return grpHelp;
+}
 
+QGroupBox* TMainForm::CreateBackupBox() {
     grpBackup = GroupBox(pnlSettings, "grpBackup", u"Clipboard backup");
     auto* backup = new QVBoxLayout(grpBackup);
-    chkBackup = CheckBox(
-        grpBackup, "chkBackup", u"Keep backup", false,
-        u"All text in clipboard will be constantly written to a temporary file, EVEN if the "
-        u"'Monitor clipboard' function is disabled!\r\r\nIf you accidentally delete some text, "
-        u"you can recover it from here.\n\r\nNote: the file may become large in time so it is "
-        u"recommend it to delete it every 6-12 months.");
+    chkBackup = CheckBox(grpBackup, "chkBackup", u"Keep backup", false);
     PathBackup = Named(new WrenVcl::TTesselPathEdit(grpBackup), "PathBackup");
     PathBackup->setTitle(QStringLiteral("File/Folder"));
     PathBackup->SetInputType(WrenVcl::itFile);
@@ -440,14 +496,7 @@ void TMainForm::CreateSettingsTab() {
     PathBackup->SetPrivateFiles(true);
     backup->addWidget(chkBackup);
     backup->addWidget(PathBackup);
-
-    grid->addWidget(grpClipboard, 0, 0);
-    grid->addWidget(grpDuplicate, 1, 0);
-    grid->addWidget(grpBackup, 2, 0);
-    grid->addWidget(grpSystem, 0, 1);
-    grid->addWidget(grpSeparator, 1, 1);
-    grid->addWidget(grpHelp, 2, 1);
-    grid->setRowStretch(3, 1);
+    return grpBackup;
 }
 
 void TMainForm::CreateAboutTab() {

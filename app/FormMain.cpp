@@ -1,6 +1,7 @@
 // The main window: start-up and shut-down, window-level options (opacity, hints, tray), file
 // dropping and the menu commands.
 #include "FormMain.h"
+#include "QtText.h"
 
 #include "CategoriesList.h"
 #include "CategoryButton.h"
@@ -51,10 +52,6 @@ namespace Snipcase {
 using WrenCore::TAppDataCore;
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The running program's file, which launchers and autostart entries start.
 std::u16string ProgramFile() {

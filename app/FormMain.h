@@ -23,7 +23,7 @@
 #include "WrenVcl.Visual.AppDataForm.h"
 #include "WrenVcl.Visual.HotKey.h"
 
-#include "Platform.ProgramIdentity.h"
+#include "Platform.ProgramIdentityX11.h"
 
 #include <QMainWindow>
 
@@ -187,6 +187,7 @@ public:
     void mnuClearClick(QObject* Sender);
 
     // --- Controls ---
+    // The window: its tabs and the status bar.
     QTabWidget* PageControl;
     QWidget* tabMain;
     QWidget* tabCategories;
@@ -194,6 +195,7 @@ public:
     QWidget* tabAbout;
     QStatusBar* StatBar;
 
+    // Main tab: the command buttons, the category buttons and the pad.
     QSplitter* SplitterLeft;
     QFrame* pnlLeft;
     QFrame* Panel2;
@@ -210,11 +212,13 @@ public:
     WrenVcl::TMemoFindBar* pnlFind;
     WrenVcl::TTesselMemo* mmoClipboard;
 
+    // Categories tab: the list of categories.
     QLabel* Label2;
     QGroupBox* grpAutoList;
     WrenVcl::TTesselMemo* mmoCategories;
     QPushButton* btnApplyCateg;
 
+    // Settings tab, by group box: Clipboard, duplicate text, System, Separator, Help, backup.
     QFrame* pnlSettings;
     QGroupBox* grpClipboard;
     WrenVcl::TTesselCheckBox* chkAutoMonitor;
@@ -253,6 +257,7 @@ public:
     WrenVcl::TTesselCheckBox* chkBackup;
     WrenVcl::TTesselPathEdit* PathBackup;
 
+    // About tab.
     QLabel* lblDescript;
     QFrame* pnlAbout;
     QLabel* imgAbout;
@@ -260,6 +265,7 @@ public:
     QLabel* lblVersion;
     QPushButton* btnCrashTest;
 
+    // The main menu.
     QMenu* mnuFile;
     QAction* mnuExit2;
     QMenu* mnuCollectedtext;
@@ -275,12 +281,14 @@ public:
     QAction* mnuCompanyPage;
     QAction* mnuManual;
 
+    // The actions that buttons, menu items and shortcuts share.
     QAction* actToggleMonitor;
     QAction* actSaveAs;
     QAction* actSave;
     QAction* actClearText;
     QAction* actSortLines;
 
+    // The tray icon with its menu, the hint system and the monitoring light.
     TCoolTrayIcon* TrayIcon;
     // The tray icon's menu (right click). Show and Monitor stand for the window's state of the
     // moment, so they are not kept in the settings file.
@@ -326,6 +334,13 @@ private:
     void CreateMainTab();
     void CreateCategoriesTab();
     void CreateSettingsTab();
+    // The Settings tab's group boxes, one each.
+    QGroupBox* CreateClipboardBox();
+    QGroupBox* CreateDuplicateBox();
+    QGroupBox* CreateSystemBox();
+    QGroupBox* CreateSeparatorBox();
+    QGroupBox* CreateHelpBox();
+    QGroupBox* CreateBackupBox();
     void CreateAboutTab();
     void CreateTrayIcon();
     void CreateTrayMenu();

@@ -1,17 +1,22 @@
 # snipcase_folder_library(NAME [DEPS ...]): a static library of every .cpp in the current folder.
-# A folder without sources yet gives an INTERFACE library, so that dependents still link.
 function(snipcase_folder_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    if(sources)
-        add_library(${name} STATIC ${sources})
-        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    else()
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
-        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# snipcase_folder_sources(TARGET [DEPS ...]): adds every .cpp of the current folder to a library
+# made in a parent folder, with the folder on its include path. A library that spans folders
+# (platform/ with x11/ and wayland/) has one such call in each subfolder: the library's own glob
+# sees only its own folder.
+function(snipcase_folder_sources target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    target_sources(${target} PRIVATE ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # snipcase_test_suite(NAME DEPS ... [MAIN file] [ENV ...] [LABELS ...]): one GoogleTest executable from every test_*.cpp

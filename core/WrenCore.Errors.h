@@ -29,7 +29,8 @@ public:
 // An input/output failure reported by the system; Code is the errno value when known.
 class EInOutError : public Exception {
 public:
-    EInOutError(std::u16string message, int code = 0) : Exception(std::move(message)), FCode(code) {}
+    EInOutError(std::u16string message, int code = 0)
+        : Exception(std::move(message)), FCode(code) {}
     int Code() const noexcept { return FCode; }
 
 private:

@@ -3,7 +3,7 @@
 // while, and by the time it gets to a change a newer owner may hold the clipboard.
 #pragma once
 
-#include "Platform.ProgramIdentity.h"
+#include "Platform.ProgramIdentityX11.h"
 
 #include <cstdint>
 #include <map>

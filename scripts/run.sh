@@ -7,10 +7,4 @@ cd "$root"
 cmake -G Ninja -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DSNIPCASE_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
-exe=build/release/app/snipcase
-if [ ! -x "$exe" ]; then
-    echo "The program itself is not built yet: only its libraries exist so far."
-    exit 0
-fi
-# On a Wayland session that also offers X11 the program picks Qt's xcb platform by itself.
-exec "$exe" "$@"
+exec build/release/app/snipcase "$@"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer
-# (benchmarks included, so they keep compiling), runs the fuzz targets for a short bounded time,
-# builds and checks the Debian package, and runs every test through CTest under a private Xvfb
-# display.
+# Installs what is missing, checks the format of every source file, builds everything under
+# AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks included, so they keep compiling),
+# runs the fuzz targets for a short bounded time, builds and checks the Debian package, and runs
+# every test through CTest under a private Xvfb display.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -20,6 +20,12 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+# 0. Every source file as clang-format formats it; the version decides the result, so it is
+# Debian 12's clang-format 14.
+clang-format --version | grep -q 'version 14\.' || { echo "clang-format 14 is needed" >&2; exit 1; }
+find app bench core FrameVCL fuzz platform tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
 
 # 1. Fuzz targets (clang, libFuzzer), each run briefly over its committed seed corpus.
 if [ "${SNIPCASE_SKIP_FUZZ:-0}" != 1 ]; then
@@ -71,6 +77,13 @@ if [ "${SNIPCASE_SKIP_PACKAGE:-0}" != 1 ]; then
     rm -f build/package/snipcase_*.deb
     (cd build/package && cpack -G DEB >/dev/null)
     "$root/scripts/check-package.sh" build/package
+    # The fakes of the platform services are for tests only: the packaged program has none.
+    # (The program's own class shows that the symbols are there to be looked at.)
+    symbols=$(nm -C build/package/app/snipcase)
+    grep -q 'Snipcase::TMainForm::' <<<"$symbols" || { echo "no symbols in the program" >&2; exit 1; }
+    if grep -E '(Wren[A-Za-z]*|Snipcase)::[A-Za-z_:]*Fake' <<<"$symbols"; then
+        echo "the packaged program contains fakes" >&2; exit 1
+    fi
 fi
 
 # 4. Everything else, under ASan and UBSan.

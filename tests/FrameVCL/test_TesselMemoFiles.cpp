@@ -44,8 +44,8 @@ TEST_F(MemoFiles, LoadFromFileDecodesAndConvertsBreaks) {
         std::u16string text;
     } cases[] = {
         {"\xEF\xBB\xBFna\xC3\xAFve\n", 10, u"na\u00efve\r\n"}, // UTF-8 with its mark
-        {"caf\xC3\xA9\rx", 7, u"caf\u00e9\r\nx"},               // UTF-8 without a mark
-        {"caf\xE9", 4, u"caf\u00e9"},                           // not UTF-8: ANSI
+        {"caf\xC3\xA9\rx", 7, u"caf\u00e9\r\nx"},              // UTF-8 without a mark
+        {"caf\xE9", 4, u"caf\u00e9"},                          // not UTF-8: ANSI
         {"\xFF\xFE"
          "A\0\n\0B\0",
          8, u"A\r\nB"},                            // UTF-16 LE

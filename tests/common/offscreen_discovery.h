@@ -1,6 +1,7 @@
 // Test discovery (--gtest_list_tests) starts a suite without the suite's own environment, but
 // with whatever display the test command provides. Listing needs no display, so it always runs
-// on the offscreen platform; included once by a support file of each Qt suite that needs it.
+// on the offscreen platform; built once into the OBJECT library SnipcaseOffscreenDiscovery, which
+// the Qt suites that need it link.
 #pragma once
 
 #include <cstdlib>

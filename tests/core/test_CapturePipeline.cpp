@@ -247,7 +247,7 @@ TEST_P(CaptureCases, PadAndEffects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, CaptureCases, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
 TEST(CapturePipeline, SeparatorWithBreakTurnsEachCaptureIntoTwoPadLines) {
     FakeCaptureWindow window;

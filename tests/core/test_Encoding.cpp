@@ -25,12 +25,12 @@ TEST(Encoding, IllFormedUtf8) {
         std::u16string decoded;
     };
     const Case cases[] = {
-        {"\xE9", u"\uFFFD"},                 // a lone Latin-1 byte
-        {"a\xC3", u"a\uFFFD"},               // cut at the end
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"\xE9", u"\uFFFD"},                               // a lone Latin-1 byte
+        {"a\xC3", u"a\uFFFD"},                             // cut at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
-        {"\xE2\x82", u"\uFFFD"},             // incomplete sequence is one subpart
+        {"\xE2\x82", u"\uFFFD"},                           // incomplete sequence is one subpart
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(IsWellFormedUtf8(c.bytes));

@@ -22,14 +22,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton)
             return;
-        auto* data = new QMimeData;
-        data->setUrls(FUrls);
+        auto* mime = new QMimeData;
+        mime->setUrls(FUrls);
         QStringList addresses;
         for (const QUrl& url : FUrls)
             addresses << url.toString();
-        data->setText(addresses.join(QLatin1Char('\n')));
+        mime->setText(addresses.join(QLatin1Char('\n')));
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
         // The target fetches the data after the drop: the source must go on serving it, as a
         // file manager does, until the test ends it.

@@ -55,8 +55,8 @@ TEST_P(Closing, SavesPadSeparatorAndSettingsAndTheNextStartRestoresThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Closing, testing::Values(TQuit::FileExit, TQuit::TermSignal),
-                         [](const testing::TestParamInfo<TQuit>& info) {
-                             return info.param == TQuit::FileExit ? "FileExit" : "TermSignal";
+                         [](const testing::TestParamInfo<TQuit>& caseInfo) {
+                             return caseInfo.param == TQuit::FileExit ? "FileExit" : "TermSignal";
                          });
 
 } // namespace

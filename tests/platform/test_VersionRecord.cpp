@@ -21,7 +21,7 @@ void PutLe(TBytes& bytes, std::size_t at, std::uint64_t value, int size) {
     if (bytes.size() < at + std::size_t(size))
         bytes.resize(at + std::size_t(size));
     for (int i = 0; i < size; ++i)
-        bytes[at + std::size_t(i)] = (unsigned char)(value >> (8 * i));
+        bytes[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 const std::uint32_t RecordWords[13] = {FixedFileInfoSignature,

@@ -15,9 +15,9 @@ TTestMainForm::TTestMainForm(QWidget* AOwner) : TWrenForm(AOwner) {
 
 bool TTestMainForm::event(QEvent* Event) {
     if (Event->type() == WrenVcl::TCopyDataEvent::CopyDataEventType) {
-        std::u16string data;
-        WrenVcl::AppData->ExtractData(static_cast<WrenVcl::TCopyDataEvent*>(Event)->Message, data);
-        Received.push_back(data);
+        std::u16string text;
+        WrenVcl::AppData->ExtractData(static_cast<WrenVcl::TCopyDataEvent*>(Event)->Message, text);
+        Received.push_back(text);
         return true;
     }
     return TWrenForm::event(Event);

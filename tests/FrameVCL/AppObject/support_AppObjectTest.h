@@ -3,10 +3,10 @@
 // main form that answers other instances.
 #pragma once
 
-#include "../../core/support_TempEnv.h"
 #include "Platform.MessageBoxFake.h"
 #include "Platform.SettingsStoreFake.h"
 #include "WrenVcl.Visual.AppData.h"
+#include "support_TempEnv.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

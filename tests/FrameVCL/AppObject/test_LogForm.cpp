@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../LogViewerTestSupport.h"
+#include "LogViewerTestSupport.h"
 #include "WrenCore.AppDataTesting.h"
 #include "WrenVcl.Common.LogFilter.h"
 #include "WrenVcl.Common.LogViewer.h"

@@ -1,7 +1,7 @@
 // A form that has no stored position opens in the middle of the primary screen, wherever that
 // screen lies on the desktop.
-#include "../support_FrameTest.h"
 #include "WrenVcl.Visual.INIFile.h"
+#include "support_FrameTest.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "../LogTestSupport.h"
+#include "LogTestSupport.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.LogLinesM.h"
 #include "WrenCore.LogRam.h"

@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         RTextCase{"LineBreaksBecomeCrLf", {{"text/plain", "a\nb\r\nc\n"}}, u"a\r\nb\r\nc\r\n"},
         RTextCase{"EndsAtNul", {{"text/plain", std::string("before\0after", 12)}}, u"before"},
         RTextCase{"NoText", {{"image/png", "\x89PNG"}}, u""}),
-    [](const testing::TestParamInfo<RTextCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<RTextCase>& caseInfo) {
+        return std::string(caseInfo.param.Name);
+    });
 
 TEST_F(WaylandClipboard, ShowsAPasswordManagersMarkWithItsValue) {
     Connect();

@@ -208,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TKind::Text},
         RHandOverCase{"SameTextAfterMoreThanASecond", RHandOverCase::OwnerGoesLongBefore, "same",
                       TKind::Text}),
-    [](const testing::TestParamInfo<RHandOverCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<RHandOverCase>& caseInfo) {
+        return std::string(caseInfo.param.Name);
+    });
 
 TEST_F(WaylandSnapshots, NoneAreTakenWhileNobodyListens) {
     Clipboard->RemoveChangeHandler(Handler);

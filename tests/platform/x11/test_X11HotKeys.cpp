@@ -1,6 +1,6 @@
 // Hot keys grabbed on a real X server and pressed with xdotool while another window has the
 // focus; combinations another client holds.
-#include "../HotKeyWindow.h"
+#include "HotKeyWindow.h"
 #include "Platform.HotKeyX11.h"
 #include "support_X11.h"
 

@@ -1,7 +1,7 @@
 // The program behind a window on a real X server: through X-Resource for windows of this test and
 // of another process, through _NET_WM_PID on a server without X-Resource, and nothing at all for
 // windows that are gone.
-#include "Platform.ProgramIdentity.h"
+#include "Platform.ProgramIdentityX11.h"
 #include "support_X11.h"
 
 #include <QFileInfo>

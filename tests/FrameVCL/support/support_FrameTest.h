@@ -3,10 +3,10 @@
 // whose main form and translator a test chooses.
 #pragma once
 
-#include "../core/support_TempEnv.h"
 #include "Platform.MessageBoxFake.h"
 #include "WrenCore.AppData.h"
 #include "WrenVcl.Common.AppFrame.h"
+#include "support_TempEnv.h"
 
 #include <QString>
 

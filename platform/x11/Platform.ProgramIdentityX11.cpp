@@ -1,4 +1,4 @@
-#include "Platform.ProgramIdentity.h"
+#include "Platform.ProgramIdentityX11.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -3,13 +3,13 @@
 // a main window started as the application object starts it.
 #pragma once
 
-#include "../FrameVCL/support_FrameTest.h"
 #include "FormMain.h"
 #include "Platform.ClipboardFake.h"
 #include "Platform.DesktopShellFake.h"
 #include "Platform.FileDialogFake.h"
 #include "Platform.HotKeyFake.h"
 #include "Platform.ToneFake.h"
+#include "support_FrameTest.h"
 
 #include <QPointer>
 

@@ -1,7 +1,5 @@
 #include "support_MainFormTest.h"
 
-#include "../FrameVCL/support_FrameTest.cpp"
-#include "../core/support_TempEnv.cpp"
 #include "WrenCore.AppDataTesting.h"
 #include "WrenVcl.Common.Clipboard.h"
 

@@ -116,8 +116,8 @@ std::u16string RequestFailure(const QDBusError& error) {
     case QDBusError::Disconnected:
         return CallFailure(error);
     default:
-        return u"the desktop portal failed (" + U16(error.name()) + u": " +
-               U16(error.message()) + u")";
+        return u"the desktop portal failed (" + U16(error.name()) + u": " + U16(error.message()) +
+               u")";
     }
 }
 
