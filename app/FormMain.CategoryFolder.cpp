@@ -53,7 +53,7 @@ void RestorePadView(WrenVcl::TTesselMemo& Pad, const RPadView& View, bool Reload
         const int line = std::clamp(View.CaretLine, 0, std::max(Pad.LineCount() - 1, 0));
         const int position = Pad.LineToCharNo(line);
         Pad.MoveCaretToChar(position < 0 ? static_cast<int>(Pad.Text().size()) : position);
-        Pad.ensureCursorVisible();
+        Pad.EnsureCaretVisible();
         return;
     }
     // After a reload the caret goes to the end too, as after selecting a category; lines added

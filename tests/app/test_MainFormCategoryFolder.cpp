@@ -167,7 +167,7 @@ TEST_F(MainFormCategoryFolderTest, TheViewStaysAtTheEndOrOnTheCaretsLine) {
     EXPECT_EQ(bar->value(), bar->maximum()) << "at the end, it stays at the end";
 
     pad->MoveCaretToChar(pad->LineToCharNo(40));
-    pad->ensureCursorVisible();
+    pad->EnsureCaretVisible();
     ASSERT_LT(bar->value(), bar->maximum());
     ReplaceElsewhere("Main.txt", many + "from B\r\nagain\r\n");
     Form->OnCategoryFolderChanged();
@@ -288,7 +288,7 @@ TEST(CategoryFolder, SyncEngineFilesAndConflictCopiesAreNoCategories) {
 TEST_F(MainFormCategoryFolderTest, TheWatchedFolderReloadsOnceABurstSettles) {
     StartWithMainAndOther();
     int reloads = 0;
-    QObject::connect(Form->mmoClipboard, &QPlainTextEdit::textChanged, [&] { ++reloads; });
+    QObject::connect(Form->mmoClipboard, &WrenVcl::TTesselMemo::textChanged, [&] { ++reloads; });
     std::string bytes = "[Main]\r\nold\r\nfirst\r\n";
     for (int i = 0; i < 5; ++i) {
         bytes += "burst " + std::to_string(i) + "\r\n";
