@@ -101,14 +101,12 @@ void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
         snapshot.Kind = RClipboardSnapshot::TKind::OwnContents;
         FHandOver.Forget();
     } else {
-        // The program is looked up while the owner prepares its answers.
-        RClipboardSnapshot read = Read(Change, [&] {
-            try {
-                snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
-            } catch (const std::exception&) {
-                // An owner that cannot be told stays unknown; its text is still read.
-            }
-        });
+        try {
+            snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
+        } catch (const std::exception&) {
+            // An owner that cannot be told stays unknown; its text is still read.
+        }
+        RClipboardSnapshot read = Read(Change);
         snapshot.Kind = read.Kind;
         snapshot.Text = std::move(read.Text);
         snapshot.Reason = std::move(read.Reason);
@@ -131,22 +129,19 @@ void TX11ClipboardWatch::Queue(RClipboardSnapshot Snapshot) {
         FQueued();
 }
 
-RClipboardSnapshot TX11ClipboardWatch::Read(const ROwnerChange& Change,
-                                            const std::function<void()>& WhileAsked) {
+RClipboardSnapshot TX11ClipboardWatch::Read(const ROwnerChange& Change) {
     RClipboardSnapshot snapshot;
     const auto start = TClock::now();
     std::chrono::milliseconds delay = FirstRetryDelay;
     // Every request names this ownership, and the text most owners offer is asked for at once,
     // beside the list of formats: one wait for the owner instead of two while the next copy may
-    // be about to replace this one. Both are on their way before anything else is done.
+    // be about to replace this one.
     FReader->PinOwnership(Change.Owner, Change.SelectionTimestamp);
     struct RUnpin {
         TX11SelectionReader& Reader;
         ~RUnpin() { Reader.PinOwnership(XCB_NONE, XCB_CURRENT_TIME); }
     } unpin{*FReader};
-    FReader->AskAhead("TARGETS");
     FReader->AskAhead(TextFormatsByPreference[0]);
-    WhileAsked();
     for (;;) {
         if (FReader->OwnerChangePending() || FStopping.load()) {
             snapshot.Kind = RClipboardSnapshot::TKind::Missed;
