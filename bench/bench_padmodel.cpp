@@ -9,6 +9,8 @@
 #include "WrenCore.PadText.h"
 #include "WrenCore.TextFile.h"
 
+#include "BenchPads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,43 +25,14 @@
 
 namespace {
 
-constexpr int kLineLength = 80;
+using SnipcaseBench::BenchFolder;
 
 std::u16string MakeLine(int number) {
-    char head[32];
-    std::snprintf(head, sizeof head, "line %07d ", number);
-    std::u16string line = WrenCore::U16(head);
-    for (int k = 0; static_cast<int>(line.size()) < kLineLength; ++k)
-        line += static_cast<char16_t>(u'a' + (number * 7 + k) % 26);
-    return line;
+    return SnipcaseBench::MakeLine16(number);
 }
 
 std::u16string MakePad(int lines) {
-    std::u16string text;
-    text.reserve(static_cast<size_t>(lines) * (kLineLength + 2));
-    for (int i = 0; i < lines; ++i) {
-        text += MakeLine(i);
-        text += u"\r\n";
-    }
-    return text;
-}
-
-const std::filesystem::path& BenchFolder() {
-    static const struct Folder {
-        std::filesystem::path Path;
-        Folder() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "snipcase-bench-XXXXXX");
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("mkdtemp failed");
-            Path = pattern;
-        }
-        ~Folder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(Path, ignored);
-        }
-    } folder;
-    return folder.Path;
+    return SnipcaseBench::MakePad16(lines);
 }
 
 // The category file of a pad of Lines lines, written once.

@@ -8,6 +8,8 @@
 #include "WrenCore.PadFile.h"
 #include "WrenCore.TextFile.h"
 
+#include "BenchPads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,23 +38,7 @@ std::string MakeLines(const char* prefix, int from, int count) {
     return text;
 }
 
-const std::filesystem::path& BenchFolder() {
-    static const struct Folder {
-        std::filesystem::path Path;
-        Folder() {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "snipcase-bench-XXXXXX");
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("mkdtemp failed");
-            Path = pattern;
-        }
-        ~Folder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(Path, ignored);
-        }
-    } folder;
-    return folder.Path;
-}
+using SnipcaseBench::BenchFolder;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     WrenCore::BytesToFile(WrenCore::U16(path.string()), bytes);
