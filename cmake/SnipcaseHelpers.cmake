@@ -19,10 +19,10 @@ function(snipcase_folder_sources target)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# snipcase_test_suite(NAME DEPS ... [MAIN file] [ENV ...] [LABELS ...]): one GoogleTest executable from every test_*.cpp
+# snipcase_test_suite(NAME DEPS ... [MAIN file] [ENV ...] [LABELS ...] [RESOURCE_LOCK name]): one GoogleTest executable from every test_*.cpp
 # in the current folder, registered test by test with CTest.
 function(snipcase_test_suite name)
-    cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENV;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "MAIN;RESOURCE_LOCK" "DEPS;ENV;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
     if(NOT sources)
         return()
@@ -45,6 +45,11 @@ function(snipcase_test_suite name)
     endif()
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    # Tests that share one resource (the test command's X display and its clipboard) run one at
+    # a time, even under ctest -j.
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
