@@ -105,7 +105,8 @@ void TMainForm::SelectCategory(TCategoryButton* Button) {
                                   u" is not a regular file.");
     LoadPad(fileName);
     mmoClipboard->ScrollAtEnd();
-    MergeSyncConflictCopies();
+    if (!FCopiesJustMerged)
+        MergeSyncConflictCopies();
 }
 
 void TMainForm::ReportNoCategory() {
@@ -125,6 +126,8 @@ void TMainForm::LoadCategoriesAtStartUp() {
         return;
     // Before the list and the first category are read, so that both show what was merged.
     StartUpStep([this] { MergeSyncConflictCopies(); });
+    // Apply and the first selection below would look for the same copies again.
+    FCopiesJustMerged = true;
     const std::u16string listFile = CategoriesListFile();
     if (PathTaken(listFile))
         StartUpStep([&] {
@@ -158,6 +161,7 @@ void TMainForm::LoadCategoriesAtStartUp() {
         if (!buttons.empty())
             SelectCategory(buttons.front());
     });
+    FCopiesJustMerged = false;
     StartUpStep([this] { WatchCategoryFolder(); });
 }
 

@@ -11,6 +11,7 @@
 #include "FileKind.h"
 #include "QtText.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PadText.h"
 #include "WrenCore.SafeFile.h"
 #include "WrenVcl.Visual.Memo.h"
 
@@ -25,17 +26,6 @@
 namespace Snipcase {
 
 namespace {
-
-// Every CR is followed by LF and every LF follows a CR: the pad shows such a text as it is.
-bool OnlyCrLfBreaks(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
-            return false;
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            return false;
-    }
-    return true;
-}
 
 // Where the user looks in the pad: at its end (new lines stay in view), or at the caret's line.
 struct RPadView {
@@ -118,10 +108,12 @@ void TMainForm::OnCategoryFolderChanged() {
 }
 
 void TMainForm::FollowCategoryFolderNow() {
+    // A capture needs the pad as its file is now (the duplicate test, the append) and nothing
+    // more: the merges and the list follow when the wait ends. Our own saves start that wait
+    // too, so doing the whole look here would put it before most captures' lines reach the disk.
     if (!FFolderSettle || !FFolderSettle->isActive())
         return;
-    FFolderSettle->stop();
-    OnCategoryFolderChanged();
+    FollowPadFileOnDisk();
 }
 
 void TMainForm::RememberCategoriesList() {
@@ -208,7 +200,7 @@ bool TMainForm::AddToPadFromElsewhere(std::u16string_view Added) {
     // The pad must end where the file ended, and each added line with its break, for the pad to
     // hold exactly what the file holds after adding them as lines.
     if ((!text.empty() && !text.ends_with(u"\r\n")) || !Added.ends_with(u"\r\n") ||
-        !OnlyCrLfBreaks(Added))
+        !WrenCore::OnlyCrLfBreaks(Added))
         return false;
     const RPadView view = PadViewOf(*mmoClipboard);
     mmoClipboard->Lines().Add(Added.substr(0, Added.size() - 2));

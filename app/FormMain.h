@@ -393,7 +393,8 @@ private:
     // Watches the categories folder, and the selected category's file for changes made in place.
     void WatchCategoryFolder();
     void WatchPadFile();
-    // Looks at a change of the folder now when one is signalled and still settling.
+    // While a change of the folder is signalled and still settling, brings the pad up to date
+    // with its file now; the rest of the look waits for the settle.
     void FollowCategoryFolderNow();
     // A Categories.list changed elsewhere: the buttons follow it; the pad, the selection and the
     // file stay as they are.
@@ -435,6 +436,9 @@ private:
     // The list shown at start-up was read from its file, or made from the category files a sync
     // engine had put in the folder: the start-up's Apply leaves the file as it is.
     bool FListFromDisk = false;
+    // The start-up has just merged the sync tools' conflict copies: its Apply and first selection
+    // need not look for them again.
+    bool FCopiesJustMerged = false;
     // Lines the pipeline added since the pad was last loaded or saved.
     std::vector<std::u16string> FUnsavedCaptures;
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;

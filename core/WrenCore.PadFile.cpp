@@ -234,7 +234,8 @@ TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
     std::u16string again(text);
     if (!EndsWithLineBreak(FFileName) && !again.starts_with(u"\r\n"))
         again.insert(0, u"\r\n");
-    StringToFile(FFileName, again, false, bomNever);
+    // Made private should it vanish too in the meantime.
+    StringToFile(FFileName, again, false, bomNever, NewPrivateFileMode(FFileName));
     return TAppendResult::WrittenAgain;
 }
 

@@ -393,8 +393,6 @@ void TPadText::ScanRowStarts(std::size_t from, std::size_t to,
     }
 }
 
-namespace {
-
 bool OnlyCrLfBreaks(std::u16string_view text) noexcept {
     // A whole pad loaded from its file goes through here: blocks of four units without a CR or
     // an LF are passed over at once.
@@ -426,8 +424,6 @@ bool OnlyCrLfBreaks(std::u16string_view text) noexcept {
     }
     return true;
 }
-
-} // namespace
 
 std::u16string ConvertLineBreaksOf(std::u16string text) {
     if (OnlyCrLfBreaks(text))

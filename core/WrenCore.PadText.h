@@ -141,5 +141,7 @@ std::u16string ConvertLineBreaks(std::u16string_view text);
 // The same for a text given away: one whose breaks are all CR LF already is returned as it is,
 // without a copy (a whole pad loaded from its file, most often).
 std::u16string ConvertLineBreaksOf(std::u16string text);
+// True when every CR of Text is followed by LF and every LF follows a CR: the form the pad keeps.
+bool OnlyCrLfBreaks(std::u16string_view text) noexcept;
 
 } // namespace WrenCore
