@@ -469,10 +469,7 @@ bool TSingleInstanceServer::Listen(std::u16string_view Name) {
     const int fd = ListenAt(path, id);
     if (fd < 0)
         return false;
-    FDevice = id.Device;
-    FInode = id.Inode;
-    FClaimed = false;
-    return TakeSocket(fd, path);
+    return Adopt(fd, id.Device, id.Inode, path, false);
 }
 
 bool TSingleInstanceServer::Listen(TInstanceClaim& Claim) {
@@ -481,13 +478,19 @@ bool TSingleInstanceServer::Listen(TInstanceClaim& Claim) {
     const int fd = Claim.TakeDescriptor();
     if (fd < 0)
         return false;
-    FDevice = Claim.FDevice;
-    FInode = Claim.FInode;
-    FClaimed = true;
-    if (TakeSocket(fd, path))
+    return Adopt(fd, Claim.FDevice, Claim.FInode, path, true);
+}
+
+bool TSingleInstanceServer::Adopt(int Fd, std::uint64_t Device, std::uint64_t Inode,
+                                  const std::string& Path, bool Claimed) {
+    FDevice = Device;
+    FInode = Inode;
+    FClaimed = Claimed;
+    if (TakeSocket(Fd, Path))
         return true;
-    close(fd);
-    RemoveIfOurs(path, {FDevice, FInode});
+    // The caller holds the lock the socket is made under.
+    close(Fd);
+    RemoveIfOurs(Path, {Device, Inode});
     return false;
 }
 
@@ -544,13 +547,8 @@ bool TSingleInstanceServer::Resume() {
     const int fd = ListenAt(FPath, id);
     if (fd < 0)
         return false;
-    FDevice = id.Device;
-    FInode = id.Inode;
-    if (TakeSocket(fd, FPath))
-        return true;
-    close(fd);
-    RemoveIfOurs(FPath, id);
-    return false;
+    const std::string path = FPath;
+    return Adopt(fd, id.Device, id.Inode, path, true);
 }
 
 void TSingleInstanceServer::Accept() {

@@ -161,6 +161,10 @@ public:
     static constexpr int SenderTimeoutMs = 10000;
 
 private:
+    // Serves the listening socket Fd made at Path (file Device, Inode); on failure closes it and
+    // removes the file, which must still be ours.
+    bool Adopt(int Fd, std::uint64_t Device, std::uint64_t Inode, const std::string& Path,
+               bool Claimed);
     bool TakeSocket(int Fd, const std::string& Path);
     void StopListening();
     void Accept();
