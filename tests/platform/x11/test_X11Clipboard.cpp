@@ -174,10 +174,16 @@ TEST_F(ClipboardOnX11, TheOwnersProgramIsTheOneThatCopiedLast) {
     EXPECT_EQ(Clipboard->OwnerProgram().ExeName,
               QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
 
-    TBackground owner(HelperPath(), {"hang"});
-    ASSERT_EQ(owner.ReadLine(), "ready");
-    // Asked of the X server alone: an owner that never answers does not hold it up.
-    EXPECT_EQ(Clipboard->OwnerProgram().ExeName, QFileInfo(HelperPath()).fileName().toStdString());
+    {
+        TBackground owner(HelperPath(), {"hang"});
+        ASSERT_EQ(owner.ReadLine(), "ready");
+        // Asked of the X server alone: an owner that never answers does not hold it up.
+        EXPECT_EQ(Clipboard->OwnerProgram().ExeName,
+                  QFileInfo(HelperPath()).fileName().toStdString());
+    }
+    // The helper's ownership ends with it; until then the wait for xclip's below would be met by
+    // the helper.
+    ASSERT_TRUE(WaitUntil([&] { return !Clipboard->HasOwner(); }));
 
     // xclip connects, then leaves a child of its own to serve the copy and ends: the process the
     // X server knows is gone, and the window names nobody.
