@@ -178,9 +178,19 @@ TEST_F(Capture, BlanksAreNoCaptureWhileTrimming) {
 
     Copy("  \n");
     StartProgram([&] { return FileExists(file); });
+    // The file is there before monitoring starts, and a copy made before then is the clipboard
+    // found at the start, which is not backed up: one capture first shows that monitoring is on.
+    Copy("monitoring");
+    pad += "monitoring\r\n";
+    ExpectFileBecomes(file, pad, "a first capture");
+    ASSERT_TRUE(WaitUntil([&] {
+        return FileExists(BackupFile()) &&
+               ReadFile(BackupFile()).find("monitoring") != std::string::npos;
+    }));
+    const std::string backedUp = ReadFile(BackupFile());
     Copy("\t \n");
     // The backup gets every text as the clipboard gave it.
-    std::string backup = "\r\n\t \r\n";
+    std::string backup = backedUp + "\r\n\t \r\n";
     ExpectFileBecomes(BackupFile(), backup, "blanks in the backup");
     Copy("after the blanks");
     pad += "after the blanks\r\n";
