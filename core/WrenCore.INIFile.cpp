@@ -252,15 +252,15 @@ void TIniFileEx::WriteInteger(const std::u16string& Section, const std::u16strin
 
 bool TIniFileEx::ReadBool(const std::u16string& Section, const std::u16string& Ident,
                           bool Default) {
-    // Only what is written is read back: any other number comes from a damaged or foreign file
-    // (a check box's 2, say), and taking it for true would silently turn an option on.
+    // A Boolean is stored as an integer, and files written elsewhere may hold any non-zero number
+    // for true. Only a text that is no number at all is damage. Controls that take 0 or 1 only (a
+    // two-state check box) read an integer in that range instead.
     const std::optional<std::u16string> value = GivenValue(Section, Ident);
     if (!value)
         return Default;
-    const std::optional<std::int32_t> number = IniTextToInt(*value);
-    if (number && (*number == 0 || *number == 1))
-        return *number == 1;
-    ReportBadValue(Section, Ident, *value, u"not 0 or 1");
+    if (const std::optional<std::int32_t> number = IniTextToInt(*value))
+        return *number != 0;
+    ReportBadValue(Section, Ident, *value, u"not a whole number");
     return Default;
 }
 

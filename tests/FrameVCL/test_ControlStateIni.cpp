@@ -109,6 +109,9 @@ TEST_F(ControlStateIniTest, LoadingKeepsDesignValuesOfMissingKeys) {
     form.chkTri->setChecked(true);
     WriteIni("[DemoForm]\r\n"
              "chkTri=2\r\n"
+             "actToggle=2\r\n"
+             "mnuSave=-1\r\n"
+             "radB=0x10\r\n"
              "PageControl=-1\r\n"
              "edtName=\r\n"
              "[frmOptions]\r\n"
@@ -117,6 +120,10 @@ TEST_F(ControlStateIniTest, LoadingKeepsDesignValuesOfMissingKeys) {
     form.numRate->setValue(3);
     Load(form.Form.get(), asFull);
     EXPECT_EQ(form.chkTri->checkState(), Qt::PartiallyChecked);
+    // Actions, menu items and radio buttons are stored as Booleans: any non-zero number is true.
+    EXPECT_TRUE(form.actToggle->isChecked());
+    EXPECT_TRUE(form.mnuSave->isChecked());
+    EXPECT_TRUE(form.radB->isChecked());
     EXPECT_EQ(form.PageControl->ActivePageIndex(), -1) << "-1 is kept for no page";
     EXPECT_FALSE(form.PageControl->widget(0)->isVisibleTo(form.PageControl));
     EXPECT_EQ(form.edtName->text(), QString()) << "an empty value is a value";
@@ -161,9 +168,10 @@ TEST_F(ControlStateIniTest, ADamagedValueIsReportedAndItsControlKeepsItsValue) {
         // A two-state box has no third state: 2 would show a box the user cannot set.
         {"chkOnPage=2", [](DemoForm& f) { return QString::number(f.chkOnPage->checkState()); },
          "2"},
-        {"actToggle=2", [](DemoForm& f) { return QString::number(f.actToggle->isChecked()); }, "0"},
-        {"mnuSave=-1", [](DemoForm& f) { return QString::number(f.mnuSave->isChecked()); }, "0"},
-        {"radB=2", [](DemoForm& f) { return QString::number(f.radB->isChecked()); }, "0"},
+        {"actToggle=on", [](DemoForm& f) { return QString::number(f.actToggle->isChecked()); },
+         "0"},
+        {"mnuSave=x", [](DemoForm& f) { return QString::number(f.mnuSave->isChecked()); }, "0"},
+        {"radB=yes", [](DemoForm& f) { return QString::number(f.radB->isChecked()); }, "0"},
         // Bits between the key and the modifiers belong to no key combination.
         {"hotMonitor=4160", [](DemoForm& f) { return QString::number(f.hotMonitor->HotKey()); },
          "16504"},

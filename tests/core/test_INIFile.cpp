@@ -76,9 +76,10 @@ TEST_F(IniFile, TypedReadsOfStoredTexts) {
     EXPECT_EQ(ini.Read(u"mixed", 5), 5);
     EXPECT_EQ(ini.Read(u"empty", 5), 5);
     EXPECT_EQ(ini.Read(u"NEG", 5), -17);
-    // A Boolean is 0 or 1 as written; 2 is damage, not true.
-    EXPECT_FALSE(ini.Read(u"two", false));
-    EXPECT_TRUE(ini.Read(u"two", true));
+    // A Boolean is an integer: any non-zero number is true, whatever the default.
+    EXPECT_TRUE(ini.Read(u"two", false));
+    EXPECT_TRUE(ini.Read(u"NEG", false));
+    EXPECT_TRUE(ini.Read(u"hex", false));
     EXPECT_FALSE(ini.Read(u"zero", true));
     EXPECT_TRUE(ini.Read(u"yes", true));
     EXPECT_FALSE(ini.Read(u"yes", false));
@@ -114,8 +115,8 @@ TEST_F(IniFile, UnusableValuesAreReportedWithSectionKeyAndValue) {
     };
     const std::vector<RCase> cases = {
         {[&] { return ini.Read(u"mixed", 5) == 5; }, u"[S] mixed=12abc is not a whole number"},
-        {[&] { return ini.Read(u"yes", true); }, u"[S] yes=yes is not 0 or 1"},
-        {[&] { return !ini.Read(u"two", false); }, u"[S] two=2 is not 0 or 1"},
+        {[&] { return ini.Read(u"yes", true); }, u"[S] yes=yes is not a whole number"},
+        {[&] { return ini.Read(u"two", false); }, u""},
         {[&] { return ini.ReadFont(u"Pad").Size == 8; },
          u"[S] PadSize=0 is not within 1..2147483647"},
         {[&] { return ini.Read(u"big", 9, 0, 65535) == 9; },
