@@ -94,14 +94,14 @@ void TMemoLines::LoadFromFile(const std::u16string& fileName) {
     FEncoding = encoding;
 }
 
-void TMemoLines::SaveToFile(const std::u16string& fileName) const {
+void TMemoLines::SaveToFile(const std::u16string& fileName, unsigned newFileMode) const {
     std::u16string text;
     text.reserve(FMemo.Text().size() + 2);
     for (int i = 0; i < Count(); ++i)
         text.append((*this)[i]).append(u"\r\n");
     const std::string bytes = Encode(text, FEncoding);
     try {
-        WrenCore::ReplaceFileBytes(fileName, bytes);
+        WrenCore::ReplaceFileBytes(fileName, bytes, newFileMode);
     } catch (const WrenCore::EInOutError& error) {
         throw WrenCore::EFileError(u"Cannot create file \"" + fileName + u"\". " + error.Message(),
                                    error.Code());

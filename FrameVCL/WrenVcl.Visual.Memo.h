@@ -68,7 +68,8 @@ public:
     // Writes every line followed by CR LF, in the encoding the last LoadFromFile found (with the
     // mark it had). Never loaded: the ANSI code page, or UTF-8 with a mark when the text holds a
     // character the code page lacks. Failures raise EFileError "Cannot create file ...".
-    void SaveToFile(const std::u16string& fileName) const;
+    // NewFileMode: the permission bits of a file that is created (less the umask).
+    void SaveToFile(const std::u16string& fileName, unsigned newFileMode = 0666) const;
     TMemoFileEncoding Encoding() const { return FEncoding; }
 
 private:

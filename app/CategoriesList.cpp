@@ -1,5 +1,6 @@
 #include "CategoriesList.h"
 
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
 #include "WrenVcl.Visual.Memo.h"
 
@@ -15,14 +16,15 @@ void SaveCategoriesList(const WrenVcl::TTesselMemo& Memo, const std::u16string& 
     const TMemoFileEncoding encoding = Memo.Lines().Encoding();
     if (encoding == TMemoFileEncoding::Utf8Bom || encoding == TMemoFileEncoding::Utf16LE ||
         encoding == TMemoFileEncoding::Utf16BE) {
-        Memo.Lines().SaveToFile(FileName);
+        Memo.Lines().SaveToFile(FileName, WrenCore::NewPrivateFileMode(FileName));
         return;
     }
     std::u16string text;
     text.reserve(Memo.Text().size() + 2);
     for (int i = 0; i < Memo.LineCount(); ++i)
         text.append(Memo.Line(i)).append(u"\r\n");
-    WrenCore::StringToFile(FileName, text, true, WrenCore::bomIfNeeded);
+    WrenCore::StringToFile(FileName, text, true, WrenCore::bomIfNeeded,
+                           WrenCore::NewPrivateFileMode(FileName));
 }
 
 } // namespace Snipcase

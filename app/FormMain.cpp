@@ -18,6 +18,8 @@
 #include "WrenCore.AppData.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PrivateFile.h"
+#include "WrenCore.SafeFile.h"
 #include "WrenCore.TextFile.h"
 #include "WrenVcl.Common.AutoStart.h"
 #include "WrenVcl.Common.Clipboard.h"
@@ -364,7 +366,8 @@ void TMainForm::LoadSeparatorFile() {
 }
 
 void TMainForm::SaveSeparatorFile() {
-    WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded);
+    WrenCore::StringToFile(SeparatorFile(), mmoSeparator->Text(), true, WrenCore::bomIfNeeded,
+                           WrenCore::PrivateFileMode);
 }
 
 void TMainForm::LayOutHiddenTabs() {

@@ -5,6 +5,7 @@
 #include "WrenCore.Errors.h"
 #include "WrenCore.INIFile.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.StreamBuff.h"
 
 #include <algorithm>
@@ -78,16 +79,6 @@ std::u16string HomeFolder() {
     return {};
 }
 
-// The per-user configuration folder of the XDG base directory rules (the counterpart of the
-// roaming application-data folder); empty when it cannot be found.
-std::u16string UserConfigFolder() {
-    const std::u16string configHome = Environment("XDG_CONFIG_HOME");
-    if (IsAbsolute(configHome))
-        return configHome;
-    const std::u16string home = HomeFolder();
-    return home.empty() ? std::u16string() : EnsureTrailingDelimiter(home) + u".config";
-}
-
 // The first absolute folder of XDG_CONFIG_DIRS, else the standard system folder.
 std::u16string SystemConfigFolder() {
     const std::u16string dirs = Environment("XDG_CONFIG_DIRS");
@@ -118,6 +109,14 @@ std::u16string CheckedAppNameForFiles() {
 
 } // namespace
 
+std::u16string UserConfigFolder() {
+    const std::u16string configHome = Environment("XDG_CONFIG_HOME");
+    if (IsAbsolute(configHome))
+        return configHome;
+    const std::u16string home = HomeFolder();
+    return home.empty() ? std::u16string() : EnsureTrailingDelimiter(home) + u".config";
+}
+
 std::u16string TAppDataCore::AppName() {
     WREN_ASSERT(!gAppName.empty(), kUnit,
                 u"AppName is empty! Ensure TAppDataCore.Create was called.");
@@ -135,8 +134,12 @@ std::u16string TAppDataCore::AppSysDir() {
 std::u16string TAppDataCore::AppDataFolder(bool ForceDir) {
     const std::u16string name = CheckedAppNameForFiles();
     const std::u16string folder = gPortable ? AppFolder() : JoinFolder(UserConfigFolder(), name);
-    if (ForceDir)
-        ForceDirectories(folder); // a folder that cannot be made shows up at the first file write
+    // A folder that cannot be made shows up at the first file write. The settings folder holds
+    // the log and the settings: nobody else's business.
+    if (ForceDir && gPortable)
+        ForceDirectories(folder);
+    else if (ForceDir)
+        ForcePrivateDirectories(folder);
     return folder;
 }
 
@@ -227,6 +230,7 @@ TAppDataCore::TAppDataCore(const std::u16string& aAppName, const std::u16string&
         LoadSettings();
     else
         DefaultSettings();
+    MakeSettingsFolderPrivateOnce();
     CompanyName = u"Melbrook";
     ProductHome = SNIPCASE_PRODUCT_HOME;
     CompanyHome = ProductOrder = ProductSupport = ProductWelcome = ProductUninstal = ProductHome;
@@ -252,6 +256,20 @@ TAppDataCore::~TAppDataCore() {
         AppDataCore = nullptr;
     }
     RamLog.reset();
+}
+
+void TAppDataCore::MakeSettingsFolderPrivateOnce() {
+    if (gPortable || FFolderMadePrivate)
+        return;
+    const std::u16string folder = AppDataFolder(false);
+    try {
+        if (NarrowFolderToPrivate(folder))
+            LogInfo(u"The settings folder " + folder +
+                    u" was open to other users; it is now private to you (0700).");
+        FFolderMadePrivate = true;
+    } catch (const EFileError& e) {
+        LogWarn(e.Message());
+    }
 }
 
 void TAppDataCore::SetHideHint(int Value) {
@@ -288,6 +306,7 @@ void TAppDataCore::LoadSettings() {
                                         static_cast<int>(htOff), static_cast<int>(htStatBar))));
     SetHideHint(ini.Read(u"HideHint", 2500, 0, MaxHideHint));
     LastFile = ini.Read(u"LastFile", u"");
+    FFolderMadePrivate = ini.Read(u"PrivateFolder", false);
     if (RamLog)
         RamLog->ShowOnError = FShowOnError;
 }
@@ -302,6 +321,7 @@ void TAppDataCore::SaveSettings() {
     ini.Write(u"HintType", static_cast<int>(FHintType));
     ini.Write(u"HideHint", FHideHint);
     ini.Write(u"LastFile", LastFile);
+    ini.Write(u"PrivateFolder", FFolderMadePrivate);
     ini.UpdateFile();
 }
 

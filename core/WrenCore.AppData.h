@@ -18,6 +18,10 @@
 
 namespace WrenCore {
 
+// The per-user configuration folder of the XDG base directory rules (the counterpart of the
+// roaming application-data folder); empty when it cannot be found.
+std::u16string UserConfigFolder();
+
 // How hints are presented. Persisted as the ordinal.
 enum THintType : int { htOff = 0, htTooltips = 1, htStatBar = 2 };
 
@@ -132,8 +136,14 @@ protected:
     static void EstablishIdentity(const std::u16string& aAppName);
     // Reads the portable marker; the constructor calls it once the name is stored.
     static void DetectPortableMode();
+    // An existing settings folder that other users may enter is narrowed to the owner's once (a
+    // user who opens it again afterwards means it); portable mode leaves the program's folder
+    // as it is.
+    void MakeSettingsFolderPrivateOnce();
 
     bool FShowOnError = false;
+    // "PrivateFolder": the settings folder was checked (and narrowed when it had to be).
+    bool FFolderMadePrivate = false;
     int FHideHint = 0;
     std::u16string FLastFolder;
     std::u16string FSingleInstClassName;

@@ -4,6 +4,7 @@
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
+#include "WrenCore.PrivateFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,7 +33,8 @@ void CreateFolderChain(const std::u16string& folder) {
         if (end != path.size() && path[end] != '/')
             continue;
         const std::string prefix = path.substr(0, end);
-        if (mkdir(prefix.c_str(), 0777) == 0)
+        // Settings are the user's own: a folder made for them is too.
+        if (mkdir(prefix.c_str(), static_cast<mode_t>(PrivateFolderMode)) == 0)
             continue;
         const int error = errno;
         struct stat st {};

@@ -1,6 +1,7 @@
 #include "WrenCore.IniEngine.h"
 
 #include "WrenCore.Encoding.h"
+#include "WrenCore.PrivateFile.h"
 #include "WrenCore.SafeFile.h"
 
 #include <cerrno>
@@ -228,7 +229,7 @@ void TIniStore::Flush() {
     CheckWritableLocked();
     const std::string bytes = FDoc.Serialize();
     try {
-        ReplaceFileBytes(FFileName, bytes);
+        ReplaceFileBytes(FFileName, bytes, PrivateFileMode);
     } catch (const Exception& e) {
         throw EIniFileException(u"Unable to write to " + FFileName, e.Message());
     }

@@ -85,6 +85,22 @@ bool CreatePrivateFile(std::u16string_view FileName) {
     }
 }
 
+bool NarrowFolderToPrivate(std::u16string_view Folder) {
+    const auto path = ToSystemPath(Folder);
+    struct stat info {};
+    // lstat: a link planted in the folder's place is not followed to change another folder.
+    if (!path || path->empty() || ::lstat(path->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        !(info.st_mode & GroupAndOthers))
+        return false;
+    if (::chmod(path->c_str(), static_cast<mode_t>(PrivateFolderMode)) != 0) {
+        const int error = errno;
+        throw EFileError(u"Cannot make the folder private: " + std::u16string(Folder) + u"\r\n" +
+                             SysErrorMessage(error),
+                         error);
+    }
+    return true;
+}
+
 bool NarrowToPrivate(std::u16string_view FileName) {
     const auto path = ToSystemPath(FileName);
     struct stat info {};

@@ -32,6 +32,11 @@ int ForcePrivateDirectories(std::u16string_view Path);
 // system refused (whoever writes the file next reports that with its own message).
 bool CreatePrivateFile(std::u16string_view FileName);
 
+// Sets an existing folder that the group or others may use to PrivateFolderMode. True when it
+// did; false when there is no folder or it was private already. Raises EFileError "Cannot make the
+// folder private: " + Folder + the system's reason when the change is refused.
+bool NarrowFolderToPrivate(std::u16string_view Folder);
+
 // Sets an existing file that the group or others may use to PrivateFileMode. True when it did;
 // false when there is no file or it was private already. Raises EFileError "Cannot make the file
 // private: " + FileName + the system's reason when the change is refused.

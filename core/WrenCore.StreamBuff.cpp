@@ -1,6 +1,7 @@
 #include "WrenCore.StreamBuff.h"
 
 #include "WrenCore.Encoding.h"
+#include "WrenCore.PrivateFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -82,7 +83,8 @@ TWrenStream::TWrenStream(const std::u16string& FileName, bool ForWriting) : FFil
     const std::u16string failure =
         (ForWriting ? u"Cannot create file \"" : u"Cannot open file \"") + FileName + u"\". ";
     if (ForWriting)
-        FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
+                         static_cast<mode_t>(PrivateFileMode));
     else
         FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (FHandle < 0) {

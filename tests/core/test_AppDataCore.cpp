@@ -6,6 +6,8 @@
 #include "WrenCore.StreamBuff.h"
 #include "support_TempEnv.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace WrenCore;
@@ -79,7 +81,8 @@ TEST_F(AppDataCoreTest, FirstRunTakesTheFirstRunValuesAndWritesThemAtTheEnd) {
                                    "ShowOnError=0\r\n"
                                    "HintType=1\r\n"
                                    "HideHint=4000\r\n"
-                                   "LastFile=\r\n");
+                                   "LastFile=\r\n"
+                                   "PrivateFolder=1\r\n");
 }
 
 TEST_F(AppDataCoreTest, AnEmptySectionGivesTheMissingKeyDefaults) {
@@ -119,7 +122,7 @@ TEST_F(AppDataCoreTest, StoredSettingsAreReadAndWrittenBackWithTheRestOfTheFile)
                                    "[AppData Settings]\r\nHintType=0\r\nOpacity=100\r\n"
                                    "StartMinim=1\r\nAutoStartUp=1\r\nShowOnError=1\r\n"
                                    "HideHint=1234\r\nLastFile=/home/u/pad.txt\r\n"
-                                   "Minimize2Tray=0\r\n");
+                                   "Minimize2Tray=0\r\nPrivateFolder=1\r\n");
 }
 
 // The core reads its settings before anything else of the program exists; a damaged value there
@@ -228,6 +231,85 @@ TEST_F(AppDataCoreTest, ASettingsFileThatCannotBeWrittenDoesNotBreakTheEnd) {
     EXPECT_THROW(core->SaveSettings(), EIniFileException);
     EXPECT_NO_THROW(core.reset());
     EXPECT_EQ(ReadBytes(FIniPath), "[AppData Settings]\r\nOpacity=10\r\n");
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets the process umask for one scope.
+class TScopedUmask {
+public:
+    explicit TScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
+    ~TScopedUmask() { ::umask(FOld); }
+    TScopedUmask(const TScopedUmask&) = delete;
+    TScopedUmask& operator=(const TScopedUmask&) = delete;
+
+private:
+    mode_t FOld;
+};
+
+// The settings folder holds the settings and the log, which names the categories and the times of
+// skipped secrets: nobody else may enter it or read them, whatever the umask.
+TEST_F(AppDataCoreTest, TheSettingsFolderAndItsFilesArePrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const TScopedUmask scoped(mask);
+        const std::string folder = Path("home/.config/Wren Snipcase");
+        std::filesystem::remove_all(folder);
+        {
+            auto core = Create();
+            EXPECT_EQ(ModeOf(folder), 0700u);
+            core->LogInfo(u"a line");
+            core->RamLog->SaveToFile(UPath("home/.config/Wren Snipcase/PeriodicLogSave.logbin"));
+            EXPECT_EQ(ModeOf(folder + "/PeriodicLogSave.logbin"), 0600u);
+            TIniFileEx other(u"S", TAppDataCore::AppDataFolder(false) + u"Other.ini");
+            other.Write(u"k", 1);
+            other.UpdateFile();
+            EXPECT_EQ(ModeOf(folder + "/Other.ini"), 0600u);
+        }
+        EXPECT_EQ(ModeOf(FIniPath), 0600u);
+        AppDataTesting::ResetProcessState();
+        AppDataTesting::SetExePath(UPath("app/snipcase"));
+    }
+}
+
+// A folder made open by an older version, or by hand, is narrowed once and the log says so; a
+// user who opens it again afterwards means it. Files keep their modes.
+TEST_F(AppDataCoreTest, AnOpenSettingsFolderIsNarrowedOnceAndItsFilesKeepTheirModes) {
+    const std::string folder = Path("home/.config/Wren Snipcase");
+    WriteBytes(FIniPath, "[AppData Settings]\r\nOpacity=10\r\n");
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(FIniPath.c_str(), 0644), 0);
+    const std::u16string said = u"The settings folder " + UPath("home/.config/Wren Snipcase/") +
+                                u" was open to other users; it is now private to you (0700).";
+    {
+        auto core = Create();
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        const auto lines = Lines(*core);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::make_pair(said, lvInfos)),
+                  lines.end());
+    }
+    EXPECT_EQ(ModeOf(FIniPath), 0644u) << "an existing file keeps its mode";
+    AppDataTesting::ResetProcessState();
+    AppDataTesting::SetExePath(UPath("app/snipcase"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+    {
+        auto core = Create();
+        EXPECT_EQ(ModeOf(folder), 0750u) << "narrowed once only";
+        for (const auto& line : Lines(*core))
+            EXPECT_NE(line.first, said);
+    }
+}
+
+// In portable mode the settings folder is the program's own: it is left as it is.
+TEST_F(AppDataCoreTest, PortableModeLeavesTheProgramFolderAlone) {
+    WriteBytes(Path("app/portable.marker"), "");
+    ASSERT_EQ(::chmod(Path("app").c_str(), 0755), 0);
+    auto core = Create();
+    EXPECT_TRUE(TAppDataCore::Portable());
+    EXPECT_EQ(ModeOf(Path("app")), 0755u);
 }
 
 // A derived object sees its own overrides once the core is built.
