@@ -67,6 +67,14 @@ void Bind(TMainForm* Form, TSender* Sender, TSignal Signal, void (TMainForm::*Ha
                      [Form, Sender, Handler] { Guarded([&] { (Form->*Handler)(Sender); }); });
 }
 
+// A save killed between writing its temporary file and renaming it leaves the whole pad beside the
+// file, and a sync tool would carry it to every machine for ever.
+void RemoveStaleTempFilesIn(const std::u16string& folder) {
+    for (const std::u16string& name : WrenCore::RemoveStaleTempFiles(folder))
+        WrenCore::AppDataCore->LogInfo(u"Removed " + folder + name +
+                                       u", left behind by a save that was interrupted.");
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : TWrenForm(parent) {
@@ -185,6 +193,10 @@ void TMainForm::FormPostInitialize() {
     FStartUpErrors.clear();
     StartUpStep(
         [this] { PathBackup->SetPath(CategoriesFolder() + u" ClipboardItems backup.temp"); });
+    StartUpStep([this] {
+        RemoveStaleTempFilesIn(CategoriesFolder());
+        RemoveStaleTempFilesIn(TAppDataCore::AppDataFolder(false));
+    });
     LoadCategoriesAtStartUp();
     StartUpStep([this] { LoadSeparatorFile(); });
     StartUpStep([this] { RegisterMonitorHotKey(); });

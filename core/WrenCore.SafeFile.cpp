@@ -1,5 +1,6 @@
 #include "WrenCore.SafeFile.h"
 
+#include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.HugePages.h"
 #include "WrenCore.IO.h"
@@ -7,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -22,6 +25,8 @@ namespace {
 constexpr int MaxSymlinkHops = 40;
 constexpr int MaxTempNameAttempts = 100;
 constexpr size_t MaxTempNamePrefix = 64;
+constexpr size_t TempSuffixLength = 12;
+constexpr std::string_view TempExtension = ".tmp";
 constexpr size_t MaxWriteChunk = size_t(1) << 30;
 constexpr size_t ReadChunk = size_t(1) << 16;
 // Another writer holds the lock only for one write; waiting longer means something is wrong.
@@ -224,7 +229,7 @@ std::optional<LockedFile> OpenLocked(const std::string& path, int flags, mode_t 
 
 std::string RandomSuffix() {
     static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[12];
+    unsigned char random[TempSuffixLength];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         // No entropy available: the time and the process still make a name; O_EXCL keeps it safe.
         unsigned long long seed = static_cast<unsigned long long>(
@@ -259,10 +264,14 @@ public:
         const std::string stem =
             (folder == "/" ? "" : folder) + "/." + NamePrefix(NameOf(target)) + ".";
         for (int attempt = 0; attempt < MaxTempNameAttempts; ++attempt) {
-            FPath = stem + RandomSuffix() + ".tmp";
+            FPath = stem + RandomSuffix() + std::string(TempExtension);
             FHandle = FileHandle(OpenRetrying(FPath, O_WRONLY | O_CREAT | O_EXCL, mode));
-            if (FHandle.Valid())
+            if (FHandle.Valid()) {
+                // Held until the file is renamed or removed: a start that clears what killed
+                // writers left behind tells a live writer's file by it.
+                ::flock(FHandle.Get(), LOCK_EX | LOCK_NB);
                 return;
+            }
             FError = errno;
             if (FError != EEXIST)
                 break;
@@ -303,11 +312,60 @@ bool TakeOverOwnerAndMode(int fd, const struct stat& old) {
     return true;
 }
 
+// Makes sure that size bytes from the start of the file have their blocks on the disk, without
+// changing what the file holds or its size, so that writing them cannot run out of space half way.
+// On a file system that cannot reserve, the free space must hold all of the new bytes.
+void ReserveSpace(int fd, size_t size) {
+    if (size == 0)
+        return;
+    int result;
+    do
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return;
+    if (errno != EOPNOTSUPP)
+        ThrowSystemError(errno);
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) == 0 &&
+        static_cast<unsigned long long>(space.f_bavail) * space.f_frsize < size)
+        ThrowSystemError(ENOSPC);
+}
+
+void WriteAllAt(int fd, std::string_view bytes) {
+    off_t offset = 0;
+    while (!bytes.empty()) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.data(), std::min(bytes.size(), MaxWriteChunk), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemError(errno);
+        }
+        if (written == 0)
+            ThrowSystemError(EIO);
+        bytes.remove_prefix(static_cast<size_t>(written));
+        offset += written;
+    }
+}
+
+// For a file whose folder takes no new file, or whose owner a new file could not keep. The old
+// bytes are overwritten only once the space for the new ones is reserved, and the file is cut to
+// its new length only after they are written: a full disk leaves the old text whole. Only a crash
+// in the middle of the write can still leave a mix of the two.
 RFileIdentity RewriteInPlace(LockedFile& file, std::string_view bytes) {
     const int fd = file.handle.Get();
-    if (S_ISREG(file.info.st_mode) && ::ftruncate(fd, 0) != 0)
+    if (!S_ISREG(file.info.st_mode)) {
+        WriteAll(fd, bytes); // devices and pipes take the bytes as they come
+        SyncFile(fd);
+        const RFileIdentity identity = IdentityOfFd(fd);
+        file.handle.CloseChecked();
+        return identity;
+    }
+    ReserveSpace(fd, bytes.size());
+    WriteAllAt(fd, bytes);
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
         ThrowSystemError(errno);
-    WriteAll(fd, bytes);
     SyncFile(fd);
     const RFileIdentity identity = IdentityOfFd(fd);
     file.handle.CloseChecked();
@@ -417,6 +475,71 @@ RFileIdentity AppendFileBytesIfUnchanged(std::u16string_view FileName, std::stri
     if (!Expected.Exists)
         return {};
     return AppendLocked(SystemPathOrThrow(FileName), Bytes, &Expected, AfterCutBack, 0);
+}
+
+namespace {
+
+// ".<name>.<suffix>.tmp", as TempFile names its files.
+bool IsTempFileName(std::string_view name) {
+    const size_t tail = 1 + TempSuffixLength + TempExtension.size();
+    if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(TempExtension))
+        return false;
+    const std::string_view suffix = name.substr(name.size() - tail, tail - TempExtension.size());
+    return suffix[0] == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
+
+// Removes the file at name in the folder fd when it is a stale temporary file: old enough, and
+// no writer holds its lock (the lock is taken here, so that no writer can take it meanwhile).
+bool RemoveIfStale(int folderFd, const char* name, int minAgeSeconds) {
+    FileHandle file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::seconds(info.st_mtim.tv_sec) +
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    if (std::chrono::system_clock::now() - changed < std::chrono::seconds(minAgeSeconds))
+        return false;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // The name must still be the file just checked.
+    struct stat named {};
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+        return false;
+    return ::unlinkat(folderFd, name, 0) == 0;
+}
+
+} // namespace
+
+std::vector<std::u16string> RemoveStaleTempFiles(std::u16string_view Folder, int MinAgeSeconds) {
+    std::vector<std::u16string> removed;
+    const auto path = ToSystemPath(Folder);
+    if (!path || path->empty())
+        return removed;
+    const int folderFd = OpenRetrying(*path, O_RDONLY | O_DIRECTORY);
+    if (folderFd < 0)
+        return removed;
+    // fdopendir owns the descriptor from here on.
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return removed;
+    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsTempFileName(entry->d_name))
+            candidates.emplace_back(entry->d_name);
+    for (const std::string& name : candidates)
+        if (RemoveIfStale(::dirfd(dir), name.c_str(), MinAgeSeconds))
+            removed.push_back(Utf8ToUtf16(name));
+    ::closedir(dir);
+    if (!removed.empty())
+        SyncFolder(*path);
+    return removed;
 }
 
 std::string ReadFileBytes(std::u16string_view FileName, RFileIdentity* Identity) {

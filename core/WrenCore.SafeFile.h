@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace WrenCore {
 
@@ -38,6 +39,14 @@ struct RFileIdentity {
 // The identity of the file FileName names (links followed); Exists false when there is none.
 // Raises EInOutError only for a path that cannot be asked at all (not for a missing file).
 RFileIdentity FileIdentityOf(std::u16string_view FileName);
+
+// Removes from Folder (not from its subfolders) the temporary files that ReplaceFileBytes leaves
+// when it is killed between writing one and renaming it: ".<name>.<12 letters or digits>.tmp",
+// regular, last changed at least MinAgeSeconds ago and locked by no writer. Nothing else is
+// touched. Returns the names (not paths) of the files removed; a folder that cannot be read gives
+// none.
+std::vector<std::u16string> RemoveStaleTempFiles(std::u16string_view Folder,
+                                                 int MinAgeSeconds = 60);
 
 // Files of this size or more are refused by ReadFileBytes (2 GiB).
 inline constexpr unsigned long long MaxReadableFileSize = 1ULL << 31;

@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -411,4 +414,92 @@ TEST(TextFileFailures, AnAppendingWriterKilledAtAnyMomentKeepsEverySavedCapture)
     const std::string disk = temp / "disk";
     ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
     EXPECT_EQ(KillAppendingWritersRepeatedly(disk, 12), "OK") << "on disk";
+}
+
+namespace {
+
+// Makes the rest of the child's life run as an ordinary user: as root, no folder refuses a file.
+bool BecomeNobody() {
+    constexpr uid_t Nobody = 65534;
+    return setresgid(Nobody, Nobody, Nobody) == 0 && setresuid(Nobody, Nobody, Nobody) == 0;
+}
+
+} // namespace
+
+// A folder that takes no new file, on a full disk: the whole-file rewrite has nowhere to go but
+// the file itself, and it must not start overwriting what it cannot finish. A rewrite that fits
+// still goes through.
+TEST(TextFileFailures, ARewriteInPlaceOnAFullDiskLeavesTheOldText) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a tmpfs and a folder of another user";
+    TempFolder temp;
+    const std::string mountPoint = temp / "full";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0) << "the other user must reach the folder";
+    EXPECT_CHILD_OK(WithPrivateTmpfs(mountPoint, "size=256k", [&] {
+        ChildChecks checks;
+        const std::string folder = mountPoint + "/pads";
+        const std::string path = folder + "/pad.txt";
+        mkdir(folder.c_str(), 0755);
+        const std::u16string old = Pad(1000, u'o'); // 80 kB
+        StringToFile(U16(path), old, true, bomIfNeeded);
+        // The rest of the disk, but for about 100 kB.
+        WriteBytes(mountPoint + "/filler", std::string(70 * 1024, 'f'));
+        if (chown(path.c_str(), 65534, 65534) != 0 || chmod(path.c_str(), 0644) != 0 ||
+            chmod(folder.c_str(), 0555) != 0 || !BecomeNobody())
+            return std::string("SKIP: cannot become another user");
+        const std::string oldBytes = ReadBytes(path);
+        const std::u16string big = Pad(1000, u'o') + Pad(1200, u'\u00e9'); // 80 kB + 192 kB
+        checks.Expect(FailureOf(path, big, true) == WriteError(path, "No space left on device"),
+                      "replace: " + U8(FailureOf(path, big, true)));
+        checks.Expect(ReadBytes(path) == oldBytes, "the file was torn");
+        checks.Expect(ListNames(folder) == "pad.txt", "left: " + ListNames(folder));
+        const std::u16string fits = old + u"\u00e9 one more";
+        StringToFile(U16(path), fits, true, bomIfNeeded);
+        checks.Expect(StringFromFile(U16(path)) == fits, "a rewrite that fits");
+        const std::u16string shorter = u"\u00e9 short";
+        StringToFile(U16(path), shorter, true, bomIfNeeded);
+        checks.Expect(StringFromFile(U16(path)) == shorter, "a shorter rewrite");
+        return checks.Result();
+    }));
+}
+
+// A save killed between writing its temporary file and renaming it leaves the whole pad in the
+// (synced) folder. The next start removes such files, and only those: files a writer still holds
+// and new ones may be a save under way, and other names are the user's.
+TEST(TextFileFailures, TemporaryFilesLeftByKilledSavesAreRemovedAndNothingElse) {
+    TempFolder temp;
+    const std::string folder = temp.Path();
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        WriteBytes(folder + "/" + name, "the whole pad");
+        const timespec times[2] = {{time(nullptr) - ageSeconds, 0},
+                                   {time(nullptr) - ageSeconds, 0}};
+        utimensat(AT_FDCWD, (folder + "/" + name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    make(".Main category.txt.a1b2c3d4e5f6.tmp", 120);
+    make(".Categories.list.zzzzzzzzzzzz.tmp", 61);
+    make(".Main category.txt.000000000000.tmp", 5); // a save may be writing it
+    make(".held.txt.abcdefghijkl.tmp", 120);
+    make(".pad.txt.ABCDEFGHIJKL.tmp", 120); // not a name of ours
+    make(".pad.txt.abc.tmp", 120);
+    make("pad.txt.abcdefghijkl.tmp", 120);
+    make("notes.tmp", 120);
+    ASSERT_EQ(mkdir((folder + "/.dir.abcdefghijkl.tmp").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("notes.tmp", (folder + "/.link.abcdefghijkl.tmp").c_str()), 0);
+    const int held = open((folder + "/.held.txt.abcdefghijkl.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    std::vector<std::u16string> removed = RemoveStaleTempFiles(U16(folder));
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::u16string>{u".Categories.list.zzzzzzzzzzzz.tmp",
+                                                    u".Main category.txt.a1b2c3d4e5f6.tmp"}));
+    EXPECT_EQ(ListNames(folder), ".Main category.txt.000000000000.tmp .dir.abcdefghijkl.tmp "
+                                 ".held.txt.abcdefghijkl.tmp .link.abcdefghijkl.tmp "
+                                 ".pad.txt.ABCDEFGHIJKL.tmp .pad.txt.abc.tmp notes.tmp "
+                                 "pad.txt.abcdefghijkl.tmp");
+    close(held);
+    EXPECT_EQ(RemoveStaleTempFiles(U16(folder)),
+              std::vector<std::u16string>{u".held.txt.abcdefghijkl.tmp"});
+    EXPECT_TRUE(RemoveStaleTempFiles(U16(folder + "/missing")).empty());
 }
