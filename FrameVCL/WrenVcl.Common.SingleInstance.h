@@ -1,18 +1,10 @@
-// One running instance per user and guarded folder: the first instance holds a lock in the
-// folder it guards (the settings folder: one monitor per set of files) and listens on a local
-// socket named after that folder; a later instance finds the lock taken and hands the first its
-// data (a copy-data record: a tag, a byte count and the bytes) instead of starting a second
-// program.
-//
-// The socket lives in the user's private runtime folder ($XDG_RUNTIME_DIR, else a folder of the
-// user's own under /tmp that only the user may enter); its path is also written into the lock
-// file, so that a start from a shell with another runtime folder still finds it. Both ends check
-// that the other end runs as the same user, so another user can neither receive nor send these
-// messages.
-//
-// Wire format: tag (32 bits), byte count (32 bits), the bytes; the answer is the reply (32
-// bits). All little-endian.
+// One running instance per user and guarded folder, on the channel of Platform.InstanceChannel.h
+// (the lock file, the socket, the peer check and the wire format live there): the names of
+// window messages, the record handed to the form that listens, and the server that reads other
+// starts' messages on the main thread.
 #pragma once
+
+#include "Platform.InstanceChannel.h"
 
 #include <QEvent>
 #include <QObject>
@@ -20,19 +12,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QLocalSocket;
 class QSocketNotifier;
+class QTimer;
 
 namespace WrenVcl {
 
-// A name keeps at most this many characters (a window class name of 64 with its terminator).
-inline constexpr std::size_t MaxSingleInstanceNameLength = 63;
-// The most bytes one message carries; larger messages are refused unread.
-inline constexpr std::uint32_t MaxCopyDataBytes = 1u << 20;
+using WrenPlatform::HandOverCopyData;
+using WrenPlatform::MaxCopyDataBytes;
+using WrenPlatform::MaxSingleInstanceNameLength;
+using WrenPlatform::RHandOver;
+using WrenPlatform::SingleInstanceSocketPath;
+using WrenPlatform::TInstanceClaim;
 
 // The same number in 0xC000..0xFFFF in every process for the same name (ASCII letters compared
 // without regard to case), as a registered window message would be.
@@ -55,13 +52,6 @@ public:
     RCopyDataMessage& Message;
 };
 
-// The socket of Name for this user, or empty when no private folder can be had or the path is
-// too long for a socket.
-std::string SingleInstanceSocketPath(std::u16string_view Name);
-// The socket of Name for the instance that guards Folder: named after the folder's path, so that
-// instances guarding two folders never take or remove each other's socket. Empty as above.
-std::string SingleInstanceSocketPath(std::u16string_view Name, std::string_view Folder);
-
 // True when an instance of this user listens under Name.
 bool SingleInstanceRunning(std::u16string_view Name);
 
@@ -70,67 +60,14 @@ bool SingleInstanceRunning(std::u16string_view Name);
 std::optional<std::int32_t> SendCopyData(std::u16string_view Name, std::uint32_t DataTag,
                                          std::string_view Data, int TimeoutMs = 10000);
 
-// What a hand-over to the instance listening at a socket came to.
-struct RHandOver {
-    enum TOutcome {
-        Answered,     // the instance handled the data; Reply is its answer
-        NotListening, // nobody listens there (yet, or any more), or it went without answering
-        NoAnswer      // it did not take the data or answer within the time given
-    };
-    TOutcome Outcome = NotListening;
-    std::int32_t Reply = 0;
-};
-
-// Hands the record to the instance listening at SocketPath. TimeoutMs covers all of it: the
-// connection (which a stopped or busy instance with a full queue never accepts), the sending and
-// the answer; nothing here waits longer.
-RHandOver HandOverCopyData(const std::string& SocketPath, std::uint32_t DataTag,
-                           std::string_view Data, int TimeoutMs);
-
-// What a start of the program finds for the folder it guards, decided before the program reads
-// any of its files. Claim takes the lock file "instance.lock" in Folder (made when missing) and
-// keeps it for the life of the claim; with it, it starts listening at once (a socket left by an
-// instance that ended abruptly is replaced). Of two starts at the same moment exactly one claims
-// the folder, whatever their runtime folders. Messages that arrive before a server takes the
-// socket over wait in the socket, to be handled once the event loop runs.
-class TInstanceClaim {
-public:
-    enum TState {
-        Unavailable, // the lock file cannot be had: every start runs on its own
-        Claimed,     // this process holds the folder; hand the socket to a TSingleInstanceServer
-        Running      // another process holds it; hand it the command at SocketPath() instead
-    };
-
-    static TInstanceClaim Claim(std::u16string_view Name, const std::string& Folder);
-
-    TInstanceClaim() = default;
-    TInstanceClaim(TInstanceClaim&& Other) noexcept;
-    TInstanceClaim& operator=(TInstanceClaim&& Other) noexcept;
-    // A socket that no server took over is closed and removed.
-    ~TInstanceClaim();
-
-    TState State() const { return FState; }
-    // Claimed: where this process listens (empty when no socket could be made). Running: where
-    // the holder listens, as its lock file says.
-    const std::string& SocketPath() const { return FPath; }
-    // The listening socket, now the caller's (-1 unless Claimed and not yet taken).
-    int TakeDescriptor();
-
-private:
-    friend class TSingleInstanceServer;
-    void Release() noexcept;
-
-    TState FState = Unavailable;
-    int FFd = -1;
-    int FLockFd = -1;
-    std::string FPath;
-    // The socket file this claim made.
-    std::uint64_t FDevice = 0, FInode = 0;
-};
-
 // The listening end. Each complete message is handed to the handler on the main thread; the
 // handler sets Message.Result, which is sent back. A sender that gave up waiting before its
 // message was read is not handled: its start has ended already.
+//
+// Another program of the user may open connections and never send: the server keeps at most
+// MaxClients senders at once and drops the oldest idle one for a new one, takes at most that many
+// connections per turn of the event loop, and stops taking connections for a moment while the
+// process is short of descriptors. What else the main thread does (captures) never waits for it.
 class TSingleInstanceServer : public QObject {
     Q_OBJECT
 
@@ -140,8 +77,9 @@ public:
     explicit TSingleInstanceServer(THandler Handler, QObject* Parent = nullptr);
     ~TSingleInstanceServer() override;
 
-    // Starts listening under Name. False when another instance of this user already listens
-    // there or the socket cannot be made; a socket left behind by a crashed instance is replaced.
+    // Starts listening under Name, holding Name's lock (TInstanceClaim::ClaimName) until Close.
+    // False when another instance of this user holds it or no socket can be made; a socket left
+    // behind by a crashed instance is replaced.
     bool Listen(std::u16string_view Name);
     // Takes over the socket of a claim; false when the claim holds none. The claim must outlive
     // the server: its lock guards the socket.
@@ -152,32 +90,50 @@ public:
     // the one this server made.
     void Close();
     // Stops taking messages for a while (a window that is about to end): later starts find no
-    // one listening and wait for this process to end. Only for a server made from a claim.
+    // one listening and wait for this process to end.
     void Suspend();
     // Listens again at the same place after Suspend; false when the socket cannot be made.
     bool Resume();
+    // True while connections wait because the process is short of descriptors.
+    bool AcceptPaused() const { return FAcceptPaused; }
+    // The senders being served now.
+    int ClientCount() const;
 
     // A sender that has not finished its message within this time is dropped.
     static constexpr int SenderTimeoutMs = 10000;
+    // The senders served at once.
+    static constexpr int MaxClients = 8;
+    // How long taking connections pauses while descriptors are short.
+    static constexpr int AcceptPauseMs = 100;
 
 private:
-    // Serves the listening socket Fd made at Path (file Device, Inode); on failure closes it and
-    // removes the file, which must still be ours.
-    bool Adopt(int Fd, std::uint64_t Device, std::uint64_t Inode, const std::string& Path,
-               bool Claimed);
-    bool TakeSocket(int Fd, const std::string& Path);
+    struct RClient {
+        QPointer<QLocalSocket> Socket;
+        // Its message is complete (being handled, or answered): the sender is not idle.
+        std::shared_ptr<bool> Handled;
+    };
+
+    // Serves the listening socket Fd of the claim; on failure closes it and removes its file.
+    bool Adopt(int Fd);
     void StopListening();
     void Accept();
+    // Makes room for one more sender: true when there is room (an idle sender may be dropped).
+    bool MakeRoom();
+    bool DropOldestIdle();
+    void PauseAccepting();
     void Serve(QLocalSocket* Socket);
 
     THandler FHandler;
     int FListenFd = -1;
     QSocketNotifier* FNotifier = nullptr;
+    QTimer* FResumeTimer = nullptr;
+    bool FAcceptPaused = false;
     std::string FPath;
-    // The socket file this server made, to tell it from a newer one at the same path.
-    std::uint64_t FDevice = 0, FInode = 0;
-    // Listening under a claim's lock (held for the claim's life) rather than the path's own.
-    bool FClaimed = false;
+    // The claim whose lock guards the socket: the caller's, or FOwnClaim for Listen(Name).
+    TInstanceClaim* FClaim = nullptr;
+    std::unique_ptr<TInstanceClaim> FOwnClaim;
+    // Oldest first.
+    std::vector<RClient> FClients;
 };
 
 } // namespace WrenVcl

@@ -3,10 +3,15 @@
 #include "WrenCore.Encoding.h"
 #include "WrenVcl.Common.SingleInstance.h"
 
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace WrenTest;
@@ -209,20 +214,16 @@ TEST_F(AppObjectTest, OnlyOneInstanceListensAndNobodyAnswersOnceItHasGone) {
     EXPECT_EQ(SendFromSecondInstance(1, "ab"), 8);
 }
 
-// The socket is reachable only through folders of this user that nobody else may enter.
-TEST_F(AppObjectTest, TheSocketLivesInAPrivateFolderOfThisUser) {
+// The socket file is reachable only through folders of this user that nobody else may enter.
+TEST_F(AppObjectTest, TheSocketFileLivesInAPrivateFolderOfThisUser) {
     const std::string uid = std::to_string(getuid());
     EXPECT_EQ(WrenVcl::SingleInstanceSocketPath(u"Wren/Snipcase"),
               Path("run/Wren_Snipcase-" + uid + ".sock"));
 
-    // A runtime folder that others may enter is not used.
+    // A runtime folder that others may enter gives no file socket (the claim falls back to an
+    // abstract one, below); nor does a shared folder such as /tmp, which another user could take.
     chmod(Path("run").c_str(), 0755);
-    const std::string fallback = "/tmp/snipcase-" + uid;
-    EXPECT_EQ(WrenVcl::SingleInstanceSocketPath(u"Wren Snipcase"),
-              fallback + "/Wren Snipcase-" + uid + ".sock");
-    struct stat info {};
-    ASSERT_EQ(lstat(fallback.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(WrenVcl::SingleInstanceSocketPath(u"Wren Snipcase"), "");
 
     // Names count up to 63 characters, like window class names; a path too long for a socket
     // gives none.
@@ -234,6 +235,164 @@ TEST_F(AppObjectTest, TheSocketLivesInAPrivateFolderOfThisUser) {
     MakeFolder(Path(std::string(60, 'd')));
     chmod(Path(std::string(60, 'd')).c_str(), 0700);
     EXPECT_EQ(WrenVcl::SingleInstanceSocketPath(longName), "");
+}
+
+// Without a runtime folder, or with one too long for a socket path, the first instance listens
+// at an abstract socket whose name is random, written in its (private) lock file: it always fits,
+// and no other user can take it first. Later starts find it there, and both ends check the user.
+TEST_F(AppObjectTest, WithoutAUsableRuntimeFolderTheClaimListensAtARandomAbstractName) {
+    using WrenVcl::TInstanceClaim;
+    const std::string uid = std::to_string(getuid());
+    const std::string longRuntime = Path(std::string(100, 'r'));
+    MakeFolder(longRuntime);
+    chmod(longRuntime.c_str(), 0700);
+    for (const bool unset : {true, false}) {
+        SCOPED_TRACE(unset ? "no runtime folder" : "a runtime folder too long for a socket");
+        if (unset)
+            UnsetEnv("XDG_RUNTIME_DIR");
+        else
+            SetEnv("XDG_RUNTIME_DIR", longRuntime);
+        TInstanceClaim first = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg"));
+        ASSERT_EQ(first.State(), TInstanceClaim::Claimed);
+        const std::string address = first.SocketPath();
+        EXPECT_EQ(address.rfind("@snipcase-" + uid + "-", 0), 0u) << address;
+        EXPECT_EQ(ReadBytes(Path("cfg/instance.lock")), address + "\n");
+        const TInstanceClaim second = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg"));
+        EXPECT_EQ(second.State(), TInstanceClaim::Running);
+        EXPECT_EQ(second.SocketPath(), address);
+        const TInstanceClaim elsewhere = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg2"));
+        EXPECT_NE(elsewhere.SocketPath(), address) << "every instance draws its own name";
+
+        WrenVcl::TSingleInstanceServer server([](WrenVcl::RCopyDataMessage& m) { m.Result = 9; });
+        ASSERT_TRUE(server.Listen(first));
+        auto reply = std::async(std::launch::async,
+                                [&] { return WrenVcl::HandOverCopyData(address, 1, "x", 20000); });
+        EXPECT_TRUE(WaitUntil(
+            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        const WrenVcl::RHandOver answer = reply.get();
+        EXPECT_EQ(answer.Outcome, WrenVcl::RHandOver::Answered);
+        EXPECT_EQ(answer.Reply, 9);
+    }
+}
+
+// Lowers this process's descriptor limit for one scope.
+class TScopedFileLimit {
+public:
+    explicit TScopedFileLimit(rlim_t limit) {
+        getrlimit(RLIMIT_NOFILE, &FOld);
+        const rlimit lowered{limit, FOld.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~TScopedFileLimit() { setrlimit(RLIMIT_NOFILE, &FOld); }
+    TScopedFileLimit(const TScopedFileLimit&) = delete;
+    TScopedFileLimit& operator=(const TScopedFileLimit&) = delete;
+
+private:
+    rlimit FOld{};
+};
+
+int OpenDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// A program of the same user opens many connections and never sends. The server keeps only a
+// few of them, so it neither runs out of descriptors nor stops taking connections, and a start
+// that comes after them is answered.
+TEST_F(AppObjectTest, AFloodOfIdleConnectionsDoesNotKeepAStartFromBeingAnswered) {
+    using WrenVcl::TInstanceClaim;
+    TInstanceClaim claim = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg"));
+    WrenVcl::TSingleInstanceServer server([](WrenVcl::RCopyDataMessage& m) { m.Result = 4; });
+    ASSERT_TRUE(server.Listen(claim));
+    const std::string socket = claim.SocketPath();
+    constexpr int Flood = 250;
+    // Room for the flood's own ends and a few more, not for the server to keep them all.
+    const TScopedFileLimit limit(static_cast<rlim_t>(OpenDescriptors() + Flood + 50));
+    std::vector<WrenPlatform::TFileDescriptor> idle;
+    auto flood = std::async(std::launch::async, [&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (static_cast<int>(idle.size()) < Flood && std::chrono::steady_clock::now() < giveUp) {
+            WrenPlatform::TFileDescriptor fd(
+                ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+            if (fd.Valid() && ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address),
+                                        sizeof address) == 0)
+                idle.push_back(std::move(fd));
+            else
+                std::this_thread::yield(); // the queue is full: the server takes some first
+        }
+        return static_cast<int>(idle.size());
+    });
+    ASSERT_TRUE(WaitUntil(
+        [&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        30000));
+    EXPECT_EQ(flood.get(), Flood);
+    EXPECT_LE(server.ClientCount(), WrenVcl::TSingleInstanceServer::MaxClients);
+
+    auto reply = std::async(std::launch::async,
+                            [&] { return WrenVcl::HandOverCopyData(socket, 1, "toggle", 20000); });
+    EXPECT_TRUE(WaitUntil(
+        [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const WrenVcl::RHandOver answer = reply.get();
+    EXPECT_EQ(answer.Outcome, WrenVcl::RHandOver::Answered);
+    EXPECT_EQ(answer.Reply, 4);
+}
+
+// While the process has no descriptor left, a waiting connection cannot be taken: the server stops
+// asking (instead of being woken for it again and again) and takes it once descriptors are free.
+TEST_F(AppObjectTest, WhileDescriptorsAreShortTheServerWaitsAndThenAnswers) {
+    using WrenVcl::TInstanceClaim;
+    TInstanceClaim claim = TInstanceClaim::Claim(u"Wren Snipcase", Path("cfg"));
+    WrenVcl::TSingleInstanceServer server([](WrenVcl::RCopyDataMessage& m) { m.Result = 6; });
+    ASSERT_TRUE(server.Listen(claim));
+    const std::string socket = claim.SocketPath();
+    WrenPlatform::TFileDescriptor start(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(start.Valid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    ASSERT_EQ(::connect(start.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    const std::string message = WrenPlatform::EncodeCopyData(1, "show");
+    ASSERT_EQ(::send(start.Get(), message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
+    EXPECT_FALSE(server.AcceptPaused());
+    {
+        // No descriptor number below the limit is free: accept fails with EMFILE. (Everything
+        // this test and the server call then has been called before: the sanitizers' first look
+        // at a class needs a descriptor of its own.)
+        const int lowestFree = ::dup(0);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        const TScopedFileLimit limit(static_cast<rlim_t>(lowestFree));
+        EXPECT_TRUE(WaitUntil([&] { return server.AcceptPaused(); }));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !server.AcceptPaused(); }));
+    char reply[WrenPlatform::CopyDataReplySize];
+    ASSERT_EQ(::recv(start.Get(), reply, sizeof reply, MSG_WAITALL),
+              static_cast<ssize_t>(sizeof reply));
+    EXPECT_EQ(std::string(reply, sizeof reply), WrenPlatform::EncodeCopyDataReply(6));
+}
+
+// The messages as they travel: a message is complete only with all of its bytes, and a byte
+// count above the limit is refused before any data is read.
+TEST(InstanceMessages, DecodingTakesWholeMessagesAndRefusesOversizedOnes) {
+    using WrenPlatform::RCopyDataDecoded;
+    const std::string packet = WrenPlatform::EncodeCopyData(0xC123, "toggle");
+    EXPECT_EQ(packet.substr(0, 8), std::string("\x23\xC1\0\0\x06\0\0\0", 8));
+    for (std::size_t cut = 0; cut < packet.size(); ++cut)
+        EXPECT_EQ(WrenPlatform::DecodeCopyData(packet.substr(0, cut)).State,
+                  RCopyDataDecoded::Incomplete)
+            << cut;
+    const RCopyDataDecoded whole = WrenPlatform::DecodeCopyData(packet + "next");
+    EXPECT_EQ(whole.State, RCopyDataDecoded::Complete);
+    EXPECT_EQ(whole.DataTag, 0xC123u);
+    EXPECT_EQ(whole.Data, "toggle");
+    EXPECT_EQ(WrenPlatform::DecodeCopyData(std::string("\1\0\0\0\1\0\x10\0", 8)).State,
+              RCopyDataDecoded::TooLarge);
+    EXPECT_EQ(WrenPlatform::EncodeCopyDataReply(-2), std::string("\xFE\xFF\xFF\xFF", 4));
 }
 
 } // namespace
