@@ -302,6 +302,14 @@ TPadFile::RDiskCheck TPadFile::CheckDisk() {
         return {TDiskState::Changed, {}};
     // Decoded as a reload would decode the whole file; where the tail would change how the
     // recorded part decodes, only a reload is right.
+    // Bytes taken for ANSI may have been the start of a UTF-8 character or of a mark that the
+    // tail completes (another program's text written in two pieces): the whole decodes otherwise.
+    if (FKind == TBytesKind::Ansi && KindOf(bytes) != TBytesKind::Ansi)
+        return {TDiskState::Changed, {}};
+    // After a mark the bytes are UTF-8 whatever they hold: a tail that begins inside a character
+    // ends one the recorded part began.
+    if (FKind == TBytesKind::Utf8Bom && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80)
+        return {TDiskState::Changed, {}};
     const bool tailAscii = !AnyNonAsciiByte(tail);
     const bool tailUtf8 = tailAscii || IsWellFormedUtf8(tail);
     TBytesKind kind = FKind;

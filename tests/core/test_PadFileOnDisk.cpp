@@ -191,6 +191,11 @@ TEST(PadFileIdentity, ALookAfterGrowthGivesOnlyTheAddedTextDecodedAsAReloadWould
         {"\xC3\xA9\r\n", "\xE9\r\n", u"", TDiskState::Changed},
         // A line break cut in two.
         {"[Main]\r", "\nx\r\n", u"", TDiskState::Changed},
+        // A character or a mark cut in two: the first piece alone looked like ANSI.
+        {"[Main]\r\n\xC3", "\xA9\r\n", u"", TDiskState::Changed},
+        {"\xEF\xBB", "\xBF[M]\r\n", u"", TDiskState::Changed},
+        {"\xEF\xBB\xBF[M]\r\n\xE2\x82", "\xAC\r\n", u"", TDiskState::Changed},
+        {"\xFF", std::string("\xFE[\0M\0]\0", 7), u"", TDiskState::Changed},
         {"", "[Main]\r\n", u"[Main]\r\n", TDiskState::Grown},
     };
     for (const RCase& c : cases) {
