@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace WrenVcl {
+namespace WrenPlatform {
 class TInstanceClaim;
 }
 
@@ -16,7 +16,7 @@ class TMainForm;
 // back, "toggle" switches monitoring without showing it. A message with no word is a "show"; an
 // unknown word is logged as a warning and not accepted. False (with a warning in the log) when
 // the socket cannot be taken over: the program then runs on without answering other starts.
-bool AnswerOtherStarts(TMainForm* Form, WrenVcl::TInstanceClaim& Claim);
+bool AnswerOtherStarts(TMainForm* Form, WrenPlatform::TInstanceClaim& Claim);
 
 // Runs one command word on Form; false for a word it does not know.
 bool RunInstanceCommand(TMainForm& Form, std::u16string_view Command);
