@@ -85,35 +85,40 @@ bool CreatePrivateFile(std::u16string_view FileName) {
     }
 }
 
-bool NarrowFolderToPrivate(std::u16string_view Folder) {
-    const auto path = ToSystemPath(Folder);
+namespace {
+
+// Takes the group's and others' access away from what Name names, when it is a folder (Folder) or
+// a regular file that they may use. A file's link is followed (the file is what counts); a
+// folder's is not (also when the name ends with a delimiter): a link planted in a folder's place
+// changes no other folder.
+bool NarrowMode(std::u16string_view Name, bool Folder) {
+    auto path = ToSystemPath(Name);
+    while (Folder && path && path->size() > 1 && path->back() == '/')
+        path->pop_back();
     struct stat info {};
-    // lstat: a link planted in the folder's place is not followed to change another folder.
-    if (!path || path->empty() || ::lstat(path->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+    if (!path || path->empty() || (Folder ? ::lstat : ::stat)(path->c_str(), &info) != 0 ||
+        !(Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) ||
         !(info.st_mode & GroupAndOthers))
         return false;
-    if (::chmod(path->c_str(), static_cast<mode_t>(PrivateFolderMode)) != 0) {
+    const unsigned mode = Folder ? PrivateFolderMode : PrivateFileMode;
+    if (::chmod(path->c_str(), static_cast<mode_t>(mode)) != 0) {
         const int error = errno;
-        throw EFileError(u"Cannot make the folder private: " + std::u16string(Folder) + u"\r\n" +
-                             SysErrorMessage(error),
+        throw EFileError(std::u16string(Folder ? u"Cannot make the folder private: "
+                                               : u"Cannot make the file private: ") +
+                             std::u16string(Name) + u"\r\n" + SysErrorMessage(error),
                          error);
     }
     return true;
 }
 
+} // namespace
+
+bool NarrowFolderToPrivate(std::u16string_view Folder) {
+    return NarrowMode(Folder, true);
+}
+
 bool NarrowToPrivate(std::u16string_view FileName) {
-    const auto path = ToSystemPath(FileName);
-    struct stat info {};
-    if (!path || path->empty() || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        !(info.st_mode & GroupAndOthers))
-        return false;
-    if (::chmod(path->c_str(), static_cast<mode_t>(PrivateFileMode)) != 0) {
-        const int error = errno;
-        throw EFileError(u"Cannot make the file private: " + std::u16string(FileName) + u"\r\n" +
-                             SysErrorMessage(error),
-                         error);
-    }
-    return true;
+    return NarrowMode(FileName, false);
 }
 
 } // namespace WrenCore

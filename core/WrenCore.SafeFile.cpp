@@ -114,9 +114,13 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+// Writes all of bytes at the file position, or from the start of the file when FromStart.
+void WriteAll(int fd, std::string_view bytes, bool fromStart = false) {
+    off_t offset = 0;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), MaxWriteChunk));
+        const size_t chunk = std::min(bytes.size(), MaxWriteChunk);
+        const ssize_t written = fromStart ? ::pwrite(fd, bytes.data(), chunk, offset)
+                                          : ::write(fd, bytes.data(), chunk);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -125,6 +129,7 @@ void WriteAll(int fd, std::string_view bytes) {
         if (written == 0)
             ThrowSystemError(EIO);
         bytes.remove_prefix(static_cast<size_t>(written));
+        offset += written;
     }
 }
 
@@ -332,23 +337,6 @@ void ReserveSpace(int fd, size_t size) {
         ThrowSystemError(ENOSPC);
 }
 
-void WriteAllAt(int fd, std::string_view bytes) {
-    off_t offset = 0;
-    while (!bytes.empty()) {
-        const ssize_t written =
-            ::pwrite(fd, bytes.data(), std::min(bytes.size(), MaxWriteChunk), offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError(errno);
-        }
-        if (written == 0)
-            ThrowSystemError(EIO);
-        bytes.remove_prefix(static_cast<size_t>(written));
-        offset += written;
-    }
-}
-
 // For a file whose folder takes no new file, or whose owner a new file could not keep. The old
 // bytes are overwritten only once the space for the new ones is reserved, and the file is cut to
 // its new length only after they are written: a full disk leaves the old text whole. Only a crash
@@ -363,7 +351,7 @@ RFileIdentity RewriteInPlace(LockedFile& file, std::string_view bytes) {
         return identity;
     }
     ReserveSpace(fd, bytes.size());
-    WriteAllAt(fd, bytes);
+    WriteAll(fd, bytes, true);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
         ThrowSystemError(errno);
     SyncFile(fd);

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -228,6 +230,29 @@ TEST_F(MainFormCategoriesTest, SaveAsWritesTheChosenFileAndKeepsTheCategory) {
     EXPECT_EQ(ReadBytes(Path("elsewhere/copy.txt")), "pad text");
     EXPECT_EQ(Form->CurrentCategoryFile(),
               WrenCore::Utf8ToUtf16(CategoryPath("Main category.txt")));
+}
+
+} // namespace
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// The list names the user's categories and the separator is theirs: neither is open to others,
+// even under a umask that opens everything. The list follows the category files' rule.
+TEST_F(MainFormCategoriesTest, TheListAndTheSeparatorArePrivateWhateverTheUmask) {
+    const mode_t old = ::umask(0);
+    StartForm();
+    Apply(u"Main category\r\nWork\r\n");
+    Form->mmoSeparator->SetText(u"----");
+    CloseForm();
+    ::umask(old);
+    EXPECT_EQ(ModeOf(CategoryPath("Categories.list")), 0600u);
+    EXPECT_EQ(ModeOf(Path("home/.config/Wren Snipcase/Separator.data")), 0600u);
+    EXPECT_EQ(ModeOf(Path("home/.config/Wren Snipcase")), 0700u);
 }
 
 } // namespace

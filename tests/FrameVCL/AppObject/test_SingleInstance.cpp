@@ -20,14 +20,30 @@ using WrenVcl::TAppData;
 
 namespace {
 
-// The second instance: it sends from a thread of its own, since the first one answers from this
-// thread's event loop.
-std::optional<std::int32_t> SendFromSecondInstance(std::uint32_t tag, const std::string& data) {
-    auto reply = std::async(std::launch::async,
-                            [tag, data] { return SendCopyData(u"Wren Snipcase", tag, data); });
+// What Send gives, run as a second instance would: from a thread of its own, since the first one
+// answers from this thread's event loop.
+template <class F> auto FromAnotherStart(F Send) {
+    auto reply = std::async(std::launch::async, Send);
     EXPECT_TRUE(WaitUntil(
         [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return reply.get();
+}
+
+std::optional<std::int32_t> SendFromSecondInstance(std::uint32_t tag, const std::string& data) {
+    return FromAnotherStart([tag, data] { return SendCopyData(u"Wren Snipcase", tag, data); });
+}
+
+// A connection of another start of this user to the socket at path.
+WrenPlatform::TFileDescriptor ConnectTo(const std::string& path, bool nonBlocking) {
+    WrenPlatform::TFileDescriptor fd(
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (fd.Valid() &&
+        ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fd.Reset();
+    return fd;
 }
 
 TEST_F(AppObjectTest, ASecondInstanceHandsItsCommandLineToTheFirstAndForeignTagsAreRefused) {
@@ -171,11 +187,7 @@ TEST_F(AppObjectTest, ClosingRemovesOnlyItsOwnSocketAndSuspendingStopsAnswering)
     ASSERT_TRUE(server.Listen(claim));
     const std::string socket = claim.SocketPath();
     const auto handOver = [&] {
-        auto reply = std::async(std::launch::async,
-                                [&] { return WrenVcl::HandOverCopyData(socket, 1, "x", 5000); });
-        EXPECT_TRUE(WaitUntil(
-            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        return reply.get();
+        return FromAnotherStart([&] { return WrenVcl::HandOverCopyData(socket, 1, "x", 5000); });
     };
     EXPECT_EQ(handOver().Reply, 3);
     server.Suspend();
@@ -265,11 +277,8 @@ TEST_F(AppObjectTest, WithoutAUsableRuntimeFolderTheClaimListensAtARandomAbstrac
 
         WrenVcl::TSingleInstanceServer server([](WrenVcl::RCopyDataMessage& m) { m.Result = 9; });
         ASSERT_TRUE(server.Listen(first));
-        auto reply = std::async(std::launch::async,
-                                [&] { return WrenVcl::HandOverCopyData(address, 1, "x", 20000); });
-        EXPECT_TRUE(WaitUntil(
-            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        const WrenVcl::RHandOver answer = reply.get();
+        const WrenVcl::RHandOver answer =
+            FromAnotherStart([&] { return WrenVcl::HandOverCopyData(address, 1, "x", 20000); });
         EXPECT_EQ(answer.Outcome, WrenVcl::RHandOver::Answered);
         EXPECT_EQ(answer.Reply, 9);
     }
@@ -312,13 +321,7 @@ TEST_F(AppObjectTest, AFloodOfIdleConnectionsDoesNotKeepAStartFromBeingAnswered)
     auto flood = std::async(std::launch::async, [&] {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (static_cast<int>(idle.size()) < Flood && std::chrono::steady_clock::now() < giveUp) {
-            WrenPlatform::TFileDescriptor fd(
-                ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
-            if (fd.Valid() && ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address),
-                                        sizeof address) == 0)
+            if (WrenPlatform::TFileDescriptor fd = ConnectTo(socket, true); fd.Valid())
                 idle.push_back(std::move(fd));
             else
                 std::this_thread::yield(); // the queue is full: the server takes some first
@@ -331,11 +334,8 @@ TEST_F(AppObjectTest, AFloodOfIdleConnectionsDoesNotKeepAStartFromBeingAnswered)
     EXPECT_EQ(flood.get(), Flood);
     EXPECT_LE(server.ClientCount(), WrenVcl::TSingleInstanceServer::MaxClients);
 
-    auto reply = std::async(std::launch::async,
-                            [&] { return WrenVcl::HandOverCopyData(socket, 1, "toggle", 20000); });
-    EXPECT_TRUE(WaitUntil(
-        [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    const WrenVcl::RHandOver answer = reply.get();
+    const WrenVcl::RHandOver answer =
+        FromAnotherStart([&] { return WrenVcl::HandOverCopyData(socket, 1, "toggle", 20000); });
     EXPECT_EQ(answer.Outcome, WrenVcl::RHandOver::Answered);
     EXPECT_EQ(answer.Reply, 4);
 }
@@ -348,13 +348,8 @@ TEST_F(AppObjectTest, WhileDescriptorsAreShortTheServerWaitsAndThenAnswers) {
     WrenVcl::TSingleInstanceServer server([](WrenVcl::RCopyDataMessage& m) { m.Result = 6; });
     ASSERT_TRUE(server.Listen(claim));
     const std::string socket = claim.SocketPath();
-    WrenPlatform::TFileDescriptor start(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const WrenPlatform::TFileDescriptor start = ConnectTo(socket, false);
     ASSERT_TRUE(start.Valid());
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
-    ASSERT_EQ(::connect(start.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
-              0);
     const std::string message = WrenPlatform::EncodeCopyData(1, "show");
     ASSERT_EQ(::send(start.Get(), message.data(), message.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(message.size()));
