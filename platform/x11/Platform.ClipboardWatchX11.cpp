@@ -115,18 +115,23 @@ void TX11ClipboardWatch::TakeStartSnapshot() {
         Queue(std::move(snapshot));
         return;
     }
+    ReadOtherProgram(change, snapshot);
+    Queue(std::move(snapshot));
+}
+
+void TX11ClipboardWatch::ReadOtherProgram(const ROwnerChange& Change,
+                                          RClipboardSnapshot& Snapshot) {
     try {
-        snapshot.Program = ProgramOfWindow(FReader->Connection(), owner);
+        Snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
     } catch (const std::exception&) {
         // An owner that cannot be told stays unknown; its text is still read.
     }
-    RClipboardSnapshot read = Read(change);
-    snapshot.Kind = read.Kind;
-    snapshot.Text = std::move(read.Text);
-    snapshot.Reason = std::move(read.Reason);
-    snapshot.Formats = std::move(read.Formats);
-    snapshot.MarkData = std::move(read.MarkData);
-    Queue(std::move(snapshot));
+    RClipboardSnapshot read = Read(Change);
+    Snapshot.Kind = read.Kind;
+    Snapshot.Text = std::move(read.Text);
+    Snapshot.Reason = std::move(read.Reason);
+    Snapshot.Formats = std::move(read.Formats);
+    Snapshot.MarkData = std::move(read.MarkData);
 }
 
 void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
@@ -159,17 +164,7 @@ void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
         snapshot.Kind = RClipboardSnapshot::TKind::OwnContents;
         FHandOver.Forget();
     } else {
-        try {
-            snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
-        } catch (const std::exception&) {
-            // An owner that cannot be told stays unknown; its text is still read.
-        }
-        RClipboardSnapshot read = Read(Change);
-        snapshot.Kind = read.Kind;
-        snapshot.Text = std::move(read.Text);
-        snapshot.Reason = std::move(read.Reason);
-        snapshot.Formats = std::move(read.Formats);
-        snapshot.MarkData = std::move(read.MarkData);
+        ReadOtherProgram(Change, snapshot);
         if (snapshot.Kind == RClipboardSnapshot::TKind::Text) {
             if (FHandOver.Taken(Change.Timestamp, snapshot.Text))
                 snapshot.Kind = RClipboardSnapshot::TKind::HandOver;
