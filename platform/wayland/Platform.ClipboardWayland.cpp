@@ -669,7 +669,9 @@ struct TWaylandClipboard::RState {
                 if (!Changes.empty()) {
                     change = std::move(Changes.front());
                     Changes.pop_front();
-                    newer = !Changes.empty();
+                    // A start's request behind it replaces no selection.
+                    newer = std::any_of(Changes.begin(), Changes.end(),
+                                        [](const RChange& next) { return !next.AtStart; });
                 }
             }
             if (!change) {
