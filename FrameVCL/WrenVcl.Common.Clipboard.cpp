@@ -1,5 +1,6 @@
 #include "WrenVcl.Common.Clipboard.h"
 
+#include "Platform.ClipboardSchedule.h"
 #include "Platform.Clock.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@ namespace WrenVcl {
 
 namespace {
 
-constexpr std::int64_t FirstReadDelayMs = 30;
 constexpr std::int64_t WriteRetryDelayMs = 30;
 constexpr std::chrono::milliseconds PresenceAnswerTimeout{1000};
 
@@ -34,17 +34,16 @@ bool TryReadClipboardText(int TimeoutMs, std::u16string& Text) {
     WrenPlatform::IClipboard& clipboard = WrenPlatform::ClipboardService().Get();
     WrenPlatform::IClock& clock = WrenPlatform::ClockService().Get();
     const std::int64_t start = clock.TickMs();
-    std::int64_t delay = FirstReadDelayMs;
+    WrenPlatform::TRetrySchedule schedule{std::chrono::milliseconds(TimeoutMs)};
     Text.clear();
     for (;;) {
         try {
             // A clipboard without text reads as empty text at once.
-            Text = clipboard.ReadText(std::chrono::milliseconds(delay));
+            Text = clipboard.ReadText(schedule.Delay());
             return true;
         } catch (const EClipboardException&) {
-            clock.Sleep(delay);
-            delay *= 2;
-            if (clock.TickMs() - start > TimeoutMs)
+            clock.Sleep(schedule.Delay().count());
+            if (!schedule.Next(std::chrono::milliseconds(clock.TickMs() - start)))
                 return false;
         }
     }

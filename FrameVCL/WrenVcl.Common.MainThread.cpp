@@ -1,13 +1,17 @@
 #include "WrenVcl.Common.MainThread.h"
 
+#include "Platform.MainThread.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 namespace WrenVcl {
 
 TQtMainThreadDispatcher::TQtMainThreadDispatcher(QCoreApplication* Application)
-    : FApplication(Application) {}
+    : FApplication(Application),
+      FQueue(Application ? std::make_unique<WrenPlatform::TMainThreadQueue>() : nullptr) {}
+
+TQtMainThreadDispatcher::~TQtMainThreadDispatcher() = default;
 
 bool TQtMainThreadDispatcher::IsMainThread() const {
     std::lock_guard guard(FLock);
@@ -15,15 +19,19 @@ bool TQtMainThreadDispatcher::IsMainThread() const {
 }
 
 void TQtMainThreadDispatcher::Queue(std::function<void()> Call) {
-    // Posting is thread-safe; the lock only keeps the application alive while it is posted to.
+    // Posting is thread-safe; the lock only keeps the queue alive while it is posted to.
     std::lock_guard guard(FLock);
-    if (FApplication)
-        QMetaObject::invokeMethod(FApplication, std::move(Call), Qt::QueuedConnection);
+    if (FQueue)
+        FQueue->Post(std::move(Call));
 }
 
 void TQtMainThreadDispatcher::Detach() {
-    std::lock_guard guard(FLock);
-    FApplication = nullptr;
+    std::unique_ptr<WrenPlatform::TMainThreadQueue> queue;
+    {
+        std::lock_guard guard(FLock);
+        FApplication = nullptr;
+        queue = std::move(FQueue);
+    }
 }
 
 std::shared_ptr<TQtMainThreadDispatcher> InstallQtMainThreadDispatcher() {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -199,8 +200,45 @@ void TMainForm::WMClipboardDeferred() {
     std::vector<WrenPlatform::RClipboardSnapshot> snapshots = clipboard.TakeSnapshots();
     if (!clipboard.TakesSnapshots())
         snapshots.emplace_back(); // read now
-    if (!snapshots.empty())
-        HandleSnapshots(snapshots);
+    // The clipboard found at the start is handled in its place among the copies. Every part is
+    // handled even when an earlier one failed; the first error goes on at the end.
+    std::exception_ptr firstError;
+    auto begin = snapshots.begin();
+    while (begin != snapshots.end()) {
+        const auto start = std::find_if(begin, snapshots.end(),
+                                        [](const auto& snapshot) { return snapshot.AtStart; });
+        try {
+            if (start != begin)
+                HandleSnapshots({begin, start});
+            if (start != snapshots.end())
+                HandleStartSnapshot(*start);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+        begin = start == snapshots.end() ? start : start + 1;
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void TMainForm::HandleStartSnapshot(const WrenPlatform::RClipboardSnapshot& Snapshot) {
+    // Monitoring may have been stopped again before the reader got to it.
+    if (!Monitoring())
+        return;
+    // Only a text that is there is captured: an empty clipboard adds no empty line, and no
+    // duplicate beep at the next start.
+    const std::optional<std::u16string> text = SnapshotText(Snapshot);
+    if (!text || text->empty())
+        return;
+    FSnapshot = &Snapshot;
+    try {
+        ColectClipboardData(*text);
+    } catch (...) {
+        FSnapshot = nullptr;
+        throw;
+    }
+    FSnapshot = nullptr;
 }
 
 void TMainForm::HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapshot>& Snapshots) {
@@ -304,6 +342,11 @@ void TMainForm::StartMonitoring() {
         WrenVcl::EmptyClipboard();
         return;
     }
+    // A clipboard with a reader of its own reads what it holds now on the reader's thread, in
+    // its place among the copies: an owner that does not answer holds up neither this window nor
+    // the copies made meanwhile.
+    if (WrenPlatform::ClipboardService().Get().RequestStartSnapshot())
+        return;
     // Only a text that is there is captured: an empty clipboard adds no empty line, and no
     // duplicate beep at the next start.
     if (!WrenVcl::ClipboardHasText())

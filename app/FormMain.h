@@ -356,6 +356,9 @@ private:
     // The deferred clipboard change: takes the snapshots that wait (or, from a clipboard without
     // a reader of its own, reads it now) and handles them.
     void WMClipboardDeferred();
+    // The clipboard found when monitoring started, read by the clipboard's reader in its place
+    // among the copies: captured while monitoring is still on, never backed up.
+    void HandleStartSnapshot(const WrenPlatform::RClipboardSnapshot& Snapshot);
     // Captures or warns for each snapshot in order, then saves the pad once and appends the
     // batch's texts to the backup once.
     void HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapshot>& Snapshots);

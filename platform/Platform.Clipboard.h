@@ -78,6 +78,11 @@ public:
     // The snapshots taken since the last call, oldest first. Snapshots of this program's own
     // contents come back as ReadNow while this program still holds the clipboard, else as Missed.
     virtual std::vector<RClipboardSnapshot> TakeSnapshots() { return {}; }
+    // Asks the reader for a snapshot of what the clipboard holds now, marked AtStart: it comes
+    // after the snapshots of every change heard before the call and before those of later ones,
+    // and the handlers are called for it as for any. False when there is no reader to ask
+    // (TakesSnapshots() false): the caller reads the clipboard itself.
+    virtual bool RequestStartSnapshot() { return false; }
     // Empties the clipboard only while the ownership Snapshot was taken of still holds it (no
     // newer copy is thrown away); a ReadNow snapshot empties it whoever holds it.
     virtual void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) {

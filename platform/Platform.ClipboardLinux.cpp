@@ -3,6 +3,7 @@
 #include "Platform.ClipboardText.h"
 #include "Platform.ClipboardWatchX11.h"
 #include "Platform.ClipboardX11.h"
+#include "Platform.MainThread.h"
 #include "WrenCore.Encoding.h"
 
 #include <QClipboard>
@@ -167,33 +168,39 @@ void TLinuxClipboard::RemoveChangeHandler(TChangeHandlerId id) {
 
 void TLinuxClipboard::StartWatch() {
     const std::uint32_t base = FQtIdBase, mask = FQtIdMask;
-    // The watch is destroyed, its thread joined, before the context object.
-    QObject* context = FContext.get();
+    FMainThread = std::make_unique<TMainThreadQueue>();
+    // The watch is destroyed, its thread joined, before the queue.
     auto watch = std::make_unique<TX11ClipboardWatch>(
         nullptr, [base, mask](xcb_window_t window) { return (window & ~mask) == base; },
-        [this, context] {
+        [this] {
             // On the watch thread: the handlers run on the interface thread.
-            QMetaObject::invokeMethod(
-                context,
-                [this] {
-                    if (!FWatch)
-                        return;
-                    FWatch->CallAnswered();
-                    // Snapshots that an earlier call took already need no further call. A
-                    // watch that ended leaves the handlers to Qt's notifications.
-                    if (FHandlers.Count() > 0 && (FWatch->HasSnapshots() || !FWatch->Running())) {
-                        FReader->Forget();
-                        FHandlers.Notify();
-                    }
-                },
-                Qt::QueuedConnection);
+            FMainThread->Post([this] { SnapshotsArrived(); });
         });
     if (watch->Valid())
         FWatch = std::move(watch);
 }
 
+void TLinuxClipboard::SnapshotsArrived() {
+    if (!FWatch)
+        return;
+    FWatch->CallAnswered();
+    // Snapshots that an earlier call took already need no further call. A watch that ended
+    // leaves the handlers to Qt's notifications.
+    if (FHandlers.Count() > 0 && (FWatch->HasSnapshots() || !FWatch->Running())) {
+        FReader->Forget();
+        FHandlers.Notify();
+    }
+}
+
 bool TLinuxClipboard::TakesSnapshots() const {
     return FWatch && FWatch->Running();
+}
+
+bool TLinuxClipboard::RequestStartSnapshot() {
+    if (!TakesSnapshots() || FHandlers.Count() == 0)
+        return false;
+    FWatch->RequestStartSnapshot();
+    return true;
 }
 
 std::vector<RClipboardSnapshot> TLinuxClipboard::TakeSnapshots() {

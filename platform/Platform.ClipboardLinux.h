@@ -27,6 +27,7 @@ class QMimeData;
 
 namespace WrenPlatform {
 
+class TMainThreadQueue;
 class TX11ClipboardWatch;
 class TX11SelectionReader;
 
@@ -50,6 +51,7 @@ public:
     RProgramIdentity OwnerProgram() override;
     bool TakesSnapshots() const override;
     std::vector<RClipboardSnapshot> TakeSnapshots() override;
+    bool RequestStartSnapshot() override;
     void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) override;
 
     // Whether another program's contents are read by the X11 reader (false: all through Qt).
@@ -63,13 +65,16 @@ private:
     void NotifyChange();
     bool IsQtWindow(xcb_window_t window) const { return (window & ~FQtIdMask) == FQtIdBase; }
     void StartWatch();
+    // On the interface thread, when the watch has queued snapshots.
+    void SnapshotsArrived();
 
     std::unique_ptr<TX11SelectionReader> FReader;
     std::uint32_t FQtIdBase = 0; // the X resource ids of Qt's own connection
     std::uint32_t FQtIdMask = 0;
     std::unique_ptr<QObject> FContext;
     TChangeHandlers FHandlers;
-    // Destroyed first: its thread posts to FContext.
+    std::unique_ptr<TMainThreadQueue> FMainThread;
+    // Destroyed first: its thread posts to FMainThread.
     std::unique_ptr<TX11ClipboardWatch> FWatch;
 };
 

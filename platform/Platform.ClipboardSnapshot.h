@@ -41,6 +41,9 @@ struct RClipboardSnapshot {
     std::uint8_t Subtype = 0;
     // The program behind the owner, found while the owner was surely still there.
     RProgramIdentity Program;
+    // What the clipboard held when monitoring started (asked for with RequestStartSnapshot):
+    // captured in its place among the copies, never written to the backup.
+    bool AtStart = false;
 };
 
 // True for the formats whose data, not their mere presence, marks a content as secret.

@@ -1,6 +1,8 @@
 #include "Platform.ClipboardWayland.h"
 
+#include "Platform.ClipboardSchedule.h"
 #include "Platform.ClipboardText.h"
+#include "Platform.MainThread.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.HandOver.h"
 #include "WrenCore.SnapshotQueue.h"
@@ -9,7 +11,6 @@
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QCoreApplication>
-#include <QObject>
 
 #include <wayland-client.h>
 
@@ -84,11 +85,6 @@ static_assert(sizeof(ROfferListener) == sizeof(ext_data_control_offer_v1_listene
 
 // A reader that takes nothing for this long gets no more of a content of ours.
 constexpr auto SendStallLimit = std::chrono::seconds(5);
-
-// The program's clipboard read schedule, as on X11: the first wait, and the time after which no
-// new try starts.
-constexpr std::chrono::milliseconds FirstRetryDelay{30};
-constexpr std::chrono::milliseconds RetryPeriod{5000};
 
 // A snapshot's read given up because a newer selection replaced the one being read.
 struct ESnapshotAbandoned {};
@@ -264,11 +260,13 @@ struct TWaylandClipboard::RState {
         bool Own = false;         // one of this program's own contents
         std::vector<std::string> Formats;
         std::uint32_t TimeMs = 0; // when it was announced, by the monotonic clock
+        bool AtStart = false;     // not a change: what the selection is when monitoring starts
     };
     // Under Mutex. Every announced selection has a number; snapshots name theirs as their owner.
     std::uint64_t SelectionSerial = 0;
     bool SnapshotsActive = false;
     int OwnClears = 0; // emptyings of ours not announced yet
+    RReadLimits Limits;
     std::deque<RChange> Changes;
     // The snapshot thread reads the selections that other programs announce, so that the event
     // thread stays free to serve our own contents while an owner is slow to answer.
@@ -277,7 +275,8 @@ struct TWaylandClipboard::RState {
     WrenCore::TSnapshotQueue<RClipboardSnapshot> Snapshots;
     WrenCore::THandOverRule HandOver; // the snapshot thread's only
 
-    std::unique_ptr<QObject> Context; // lives on the GUI thread; notifications are queued to it
+    // Notifications reach the handlers through it, on the GUI thread.
+    std::unique_ptr<TMainThreadQueue> MainThread;
     TChangeHandlers Handlers;
 
     ~RState() {
@@ -356,8 +355,7 @@ struct TWaylandClipboard::RState {
     }
 
     void Notify() {
-        QMetaObject::invokeMethod(
-            Context.get(), [this] { Handlers.Notify(); }, Qt::QueuedConnection);
+        MainThread->Post([this] { Handlers.Notify(); });
     }
 
     // --- events (event thread, or the constructing thread before it starts) ---
@@ -412,7 +410,7 @@ struct TWaylandClipboard::RState {
         // With snapshots, the handlers hear of the change once its snapshot is taken.
         if (queued)
             self->WakeSnapshots();
-        else if (self->Context)
+        else if (self->MainThread)
             self->Notify();
     }
 
@@ -565,9 +563,11 @@ struct TWaylandClipboard::RState {
                                       WrenCore::U16(std::strerror(errno)) + u")");
         RFd readEnd(ends[0]);
         RFd writeEnd(ends[1]);
+        RReadLimits limits;
         {
             std::lock_guard lock(Mutex);
             CheckAlive();
+            limits = Limits;
             if (serial && (*serial != SelectionSerial || Stop))
                 throw ESnapshotAbandoned{};
             if (!Selection || std::find(SelectionFormats.begin(), SelectionFormats.end(), format) ==
@@ -583,16 +583,24 @@ struct TWaylandClipboard::RState {
         writeEnd.Reset();
         std::string bytes;
         char buffer[1 << 16];
-        // Each piece of the answer gets answerTimeout.
+        // Each piece of the answer gets answerTimeout, and the whole the read's time limit.
+        // Giving up closes the pipe: the owner's write fails, and it goes on.
+        const auto until = TClock::now() + limits.Time;
         auto deadline = TClock::now() + answerTimeout;
         for (;;) {
             pollfd wait[2]{{readEnd.Value, POLLIN, 0}, {SnapWake.Value, POLLIN, 0}};
+            const auto now = TClock::now();
+            if (now >= until)
+                throw EClipboardReadLimit::TooSlow(limits);
             const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, until) - now)
+                    .count();
             const int ready =
                 ::poll(wait, serial ? 2 : 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
             if (ready < 0 && errno == EINTR)
                 continue;
+            if (ready == 0 && TClock::now() >= until)
+                throw EClipboardReadLimit::TooSlow(limits);
             if (ready == 0)
                 throw EClipboardException(u"the clipboard owner did not answer within " +
                                           WrenCore::U16(std::to_string(answerTimeout.count())) +
@@ -616,6 +624,8 @@ struct TWaylandClipboard::RState {
                                           WrenCore::U16(std::strerror(errno)) + u")");
             if (got == 0)
                 return bytes;
+            if (bytes.size() + static_cast<std::size_t>(got) > limits.Size)
+                throw EClipboardReadLimit::TooLarge(limits);
             bytes.append(buffer, static_cast<std::size_t>(got));
         }
     }
@@ -659,7 +669,9 @@ struct TWaylandClipboard::RState {
                 if (!Changes.empty()) {
                     change = std::move(Changes.front());
                     Changes.pop_front();
-                    newer = !Changes.empty();
+                    // A start's request behind it replaces no selection.
+                    newer = std::any_of(Changes.begin(), Changes.end(),
+                                        [](const RChange& next) { return !next.AtStart; });
                 }
             }
             if (!change) {
@@ -681,7 +693,18 @@ struct TWaylandClipboard::RState {
     RClipboardSnapshot TakeSnapshot(const RChange& Change, bool Newer) {
         using TKind = RClipboardSnapshot::TKind;
         RClipboardSnapshot snapshot;
-        if (Change.Cleared) {
+        if (Change.AtStart) {
+            // No change of owner: the hand-over rule has nothing to learn from it.
+            if (Change.Cleared)
+                snapshot.Kind = TKind::NoText;
+            else if (Change.Own)
+                snapshot.Kind = TKind::OwnContents;
+            else if (Newer)
+                snapshot.Kind = TKind::Missed;
+            else
+                snapshot = Read(Change);
+            snapshot.AtStart = true;
+        } else if (Change.Cleared) {
             // The owner went away and took its contents with it, unless this program emptied the
             // clipboard: a copy of the same text after that is a new copy.
             if (Change.OwnClear)
@@ -708,12 +731,12 @@ struct TWaylandClipboard::RState {
         return snapshot;
     }
 
-    // The text of a selection by the retry schedule of the program's clipboard reads: 30 ms,
-    // doubled after every unanswered try, no new try after 5 s; a newer selection ends it.
+    // The text of a selection by the retry schedule of the program's clipboard reads; a newer
+    // selection ends it.
     RClipboardSnapshot Read(const RChange& Change) {
         using TKind = RClipboardSnapshot::TKind;
         const auto start = TClock::now();
-        std::chrono::milliseconds delay = FirstRetryDelay;
+        TRetrySchedule schedule;
         RClipboardSnapshot failed;
         failed.Kind = TKind::Failed;
         RClipboardSnapshot missed;
@@ -722,7 +745,7 @@ struct TWaylandClipboard::RState {
             RClipboardSnapshot snapshot;
             try {
                 // Each try gives the owner as long to answer as the wait that would follow it.
-                ReadOnce(Change, delay, snapshot);
+                ReadOnce(Change, schedule.Delay(), snapshot);
                 // An owner whose selection was replaced may close the pipe without sending
                 // anything, and that can come before the compositor's word of the newer
                 // selection: an empty text is taken once that word had time to come.
@@ -735,18 +758,18 @@ struct TWaylandClipboard::RState {
             } catch (const EClipboardException& error) {
                 failed.Reason = error.Message();
             } catch (const WrenCore::Exception& error) {
-                // The compositor is gone: no try would be answered.
+                // Past a read limit, or the compositor is gone: no try would do better.
                 failed.Reason = error.Message();
                 return failed;
             }
             // The wait between tries ends early when a newer selection arrives.
-            if (WaitAndDrain(SnapWake.Value, delay)) {
+            if (WaitAndDrain(SnapWake.Value, schedule.Delay())) {
                 std::lock_guard lock(Mutex);
                 if (Stop || Change.Serial != SelectionSerial)
                     return missed;
             }
-            delay *= 2;
-            if (TClock::now() - start > RetryPeriod)
+            if (!schedule.Next(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start)))
                 return failed;
         }
     }
@@ -842,7 +865,7 @@ std::unique_ptr<TWaylandClipboard> TWaylandClipboard::ConnectToSocket(int fd) {
 TWaylandClipboard::TWaylandClipboard(std::unique_ptr<RState> state) : F(std::move(state)) {
     WREN_ASSERT(QCoreApplication::instance() != nullptr, "Platform.ClipboardWayland",
                 u"TWaylandClipboard needs an application object for its notifications");
-    F->Context = std::make_unique<QObject>();
+    F->MainThread = std::make_unique<TMainThreadQueue>();
     F->Thread = std::thread([state = F.get()] { state->Run(); });
     F->SnapThread = std::thread([state = F.get()] { state->RunSnapshots(); });
 }
@@ -919,6 +942,28 @@ void TWaylandClipboard::RemoveChangeHandler(TChangeHandlerId id) {
     F->Snapshots.Clear();
 }
 
+bool TWaylandClipboard::RequestStartSnapshot() {
+    {
+        std::lock_guard lock(F->Mutex);
+        if (F->Lost || !F->SnapshotsActive)
+            return false;
+        // In line behind the selections announced so far, and read as any of them.
+        RState::RChange change;
+        change.AtStart = true;
+        change.Serial = F->SelectionSerial;
+        change.TimeMs = MonotonicMs();
+        if (!F->Selection) {
+            change.Cleared = true;
+        } else {
+            change.Own = F->IsOwnOffer(F->SelectionFormats);
+            change.Formats = F->SelectionFormats;
+        }
+        F->Changes.push_back(std::move(change));
+    }
+    F->WakeSnapshots();
+    return true;
+}
+
 bool TWaylandClipboard::TakesSnapshots() const {
     // Without a compositor every read fails alike; reading now says why.
     std::lock_guard lock(F->Mutex);
@@ -938,6 +983,11 @@ std::vector<RClipboardSnapshot> TWaylandClipboard::TakeSnapshots() {
             held ? RClipboardSnapshot::TKind::ReadNow : RClipboardSnapshot::TKind::Missed;
     }
     return snapshots;
+}
+
+void TWaylandClipboard::SetReadLimits(const RReadLimits& Limits) {
+    std::lock_guard lock(F->Mutex);
+    F->Limits = Limits;
 }
 
 void TWaylandClipboard::EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) {

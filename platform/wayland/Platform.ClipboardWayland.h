@@ -12,7 +12,8 @@
 // the GUI thread through its event loop. Reading happens on the calling thread: it asks the owner
 // for one format through a pipe and waits at most answerTimeout for each piece of the answer; an
 // owner that sends nothing in that time makes the read throw EClipboardException, so that the
-// caller's retries apply as on X11.
+// caller's retries apply as on X11. The read limits of Platform.ClipboardSchedule.h bound the
+// whole answer (EClipboardReadLimit).
 //
 // Notifications: one per selection the compositor announces, this program's own writes and
 // emptying included; they arrive through the event loop, never inside WriteText or Empty. The
@@ -31,6 +32,7 @@
 #pragma once
 
 #include "Platform.Clipboard.h"
+#include "Platform.ClipboardSchedule.h"
 
 #include <memory>
 
@@ -68,6 +70,7 @@ public:
     void RemoveChangeHandler(TChangeHandlerId id) override;
     bool TakesSnapshots() const override;
     std::vector<RClipboardSnapshot> TakeSnapshots() override;
+    bool RequestStartSnapshot() override;
     void EmptyIfStillHeld(const RClipboardSnapshot& Snapshot) override;
 
     // Offers the formats with their bytes as the clipboard's content (a password manager's copy
@@ -75,6 +78,9 @@ public:
     void WriteFormats(std::vector<std::pair<std::string, std::string>> formats);
 
     TDataControl Protocol() const;
+
+    // The limits of every read from now on (Platform.ClipboardSchedule.h); tests make them small.
+    void SetReadLimits(const RReadLimits& Limits);
 
     struct RState;
 

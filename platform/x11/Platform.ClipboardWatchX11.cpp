@@ -1,6 +1,7 @@
 #include "Platform.ClipboardWatchX11.h"
 
 #include "Platform.Clipboard.h"
+#include "Platform.ClipboardSchedule.h"
 #include "Platform.ClipboardText.h"
 #include "Platform.ClipboardX11.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// The program's clipboard read schedule: the first wait, and the time after which no new try
-// starts.
-constexpr std::chrono::milliseconds FirstRetryDelay{30};
-constexpr std::chrono::milliseconds RetryPeriod{5000};
 // How long the thread sleeps between looks at its stop flag when nothing happens (the wake
 // descriptor ends the sleep at once in any case).
 constexpr std::chrono::milliseconds IdleWait{60000};
@@ -34,7 +31,8 @@ TX11ClipboardWatch::TX11ClipboardWatch(const char* displayName,
     if (!reader->Valid() || !reader->WatchOwnerChanges())
         return;
     FWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FWake < 0)
+    FRequest = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FWake < 0 || FRequest < 0)
         return;
     reader->SetInterruptDescriptor(FWake);
     // A read ends as soon as a newer owner change has arrived: that owner's text is gone.
@@ -53,24 +51,87 @@ TX11ClipboardWatch::~TX11ClipboardWatch() {
         FThread.join();
     if (FWake >= 0)
         ::close(FWake);
+    if (FRequest >= 0)
+        ::close(FRequest);
+}
+
+void TX11ClipboardWatch::RequestStartSnapshot() {
+    FStartRequested.store(true);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(FRequest, &one, sizeof one);
 }
 
 void TX11ClipboardWatch::Run() {
     try {
         while (!FStopping.load()) {
-            FReader->WaitForOwnerChange(IdleWait);
-            while (!FStopping.load()) {
-                const std::optional<ROwnerChange> change = FReader->TakeOwnerChange();
-                if (!change)
-                    break;
-                Handle(*change);
-            }
+            FReader->WaitForOwnerChange(IdleWait, FRequest);
+            HandlePending();
+            std::uint64_t count = 0;
+            if (::read(FRequest, &count, sizeof count) > 0 && FStartRequested.exchange(false) &&
+                !FStopping.load())
+                TakeStartSnapshot();
         }
     } catch (const std::exception&) {
         // The connection to the X server is lost (the session ends), or memory ran out: the
         // clipboard goes back to being read when a change is handled.
     }
     FEnded.store(true);
+}
+
+void TX11ClipboardWatch::HandlePending() {
+    while (!FStopping.load()) {
+        const std::optional<ROwnerChange> change = FReader->TakeOwnerChange();
+        if (!change)
+            return;
+        Handle(*change);
+    }
+}
+
+void TX11ClipboardWatch::TakeStartSnapshot() {
+    if (!FActive.load())
+        return;
+    // The answer to this question comes after every owner change the server told of before it:
+    // those are handled first, and the present owner is the one found now.
+    const xcb_window_t owner = FReader->Owner();
+    FReader->RunEventsIn();
+    HandlePending();
+    RClipboardSnapshot snapshot;
+    snapshot.AtStart = true;
+    if (owner == XCB_NONE) {
+        snapshot.Kind = RClipboardSnapshot::TKind::NoText;
+        Queue(std::move(snapshot));
+        return;
+    }
+    // The ownership last heard of is asked for by its time; another (a change still on its way)
+    // by whoever holds the clipboard.
+    ROwnerChange change;
+    change.Subtype = XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+    change.Owner = owner;
+    change.SelectionTimestamp = owner == FLastOwner ? FLastSelectionTimestamp : XCB_CURRENT_TIME;
+    snapshot.Owner = owner;
+    snapshot.SelectionTimestamp = change.SelectionTimestamp;
+    if (FIsOwnWindow(owner)) {
+        snapshot.Kind = RClipboardSnapshot::TKind::OwnContents;
+        Queue(std::move(snapshot));
+        return;
+    }
+    ReadOtherProgram(change, snapshot);
+    Queue(std::move(snapshot));
+}
+
+void TX11ClipboardWatch::ReadOtherProgram(const ROwnerChange& Change,
+                                          RClipboardSnapshot& Snapshot) {
+    try {
+        Snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
+    } catch (const std::exception&) {
+        // An owner that cannot be told stays unknown; its text is still read.
+    }
+    RClipboardSnapshot read = Read(Change);
+    Snapshot.Kind = read.Kind;
+    Snapshot.Text = std::move(read.Text);
+    Snapshot.Reason = std::move(read.Reason);
+    Snapshot.Formats = std::move(read.Formats);
+    Snapshot.MarkData = std::move(read.MarkData);
 }
 
 void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
@@ -93,6 +154,8 @@ void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
         Queue(std::move(snapshot));
         return;
     }
+    FLastOwner = Change.Owner;
+    FLastSelectionTimestamp = Change.SelectionTimestamp;
     snapshot.Owner = Change.Owner;
     snapshot.Timestamp = Change.Timestamp;
     snapshot.SelectionTimestamp = Change.SelectionTimestamp;
@@ -101,17 +164,7 @@ void TX11ClipboardWatch::Handle(const ROwnerChange& Change) {
         snapshot.Kind = RClipboardSnapshot::TKind::OwnContents;
         FHandOver.Forget();
     } else {
-        try {
-            snapshot.Program = ProgramOfWindow(FReader->Connection(), Change.Owner);
-        } catch (const std::exception&) {
-            // An owner that cannot be told stays unknown; its text is still read.
-        }
-        RClipboardSnapshot read = Read(Change);
-        snapshot.Kind = read.Kind;
-        snapshot.Text = std::move(read.Text);
-        snapshot.Reason = std::move(read.Reason);
-        snapshot.Formats = std::move(read.Formats);
-        snapshot.MarkData = std::move(read.MarkData);
+        ReadOtherProgram(Change, snapshot);
         if (snapshot.Kind == RClipboardSnapshot::TKind::Text) {
             if (FHandOver.Taken(Change.Timestamp, snapshot.Text))
                 snapshot.Kind = RClipboardSnapshot::TKind::HandOver;
@@ -132,7 +185,7 @@ void TX11ClipboardWatch::Queue(RClipboardSnapshot Snapshot) {
 RClipboardSnapshot TX11ClipboardWatch::Read(const ROwnerChange& Change) {
     RClipboardSnapshot snapshot;
     const auto start = TClock::now();
-    std::chrono::milliseconds delay = FirstRetryDelay;
+    TRetrySchedule schedule;
     // Every request names this ownership, and the text most owners offer is asked for at once,
     // beside the list of formats: one wait for the owner instead of two while the next copy may
     // be about to replace this one.
@@ -149,23 +202,28 @@ RClipboardSnapshot TX11ClipboardWatch::Read(const ROwnerChange& Change) {
         }
         try {
             // Each try gives the owner as long to answer as the wait that would follow it.
-            ReadOnce(Change, delay, snapshot);
+            ReadOnce(Change, schedule.Delay(), snapshot);
             return snapshot;
         } catch (const ESelectionReadAbandoned&) {
             snapshot = {};
             snapshot.Kind = RClipboardSnapshot::TKind::Missed;
+            return snapshot;
+        } catch (const EClipboardReadLimit& error) {
+            snapshot = {};
+            snapshot.Kind = RClipboardSnapshot::TKind::Failed;
+            snapshot.Reason = error.Message();
             return snapshot;
         } catch (const EClipboardException& error) {
             snapshot = {};
             snapshot.Reason = error.Message();
         }
         // The wait between tries ends early when a newer owner arrives.
-        if (FReader->WaitForOwnerChange(delay) || FStopping.load()) {
+        if (FReader->WaitForOwnerChange(schedule.Delay()) || FStopping.load()) {
             snapshot.Kind = RClipboardSnapshot::TKind::Missed;
             return snapshot;
         }
-        delay *= 2;
-        if (TClock::now() - start > RetryPeriod) {
+        if (!schedule.Next(
+                std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start))) {
             snapshot.Kind = RClipboardSnapshot::TKind::Failed;
             return snapshot;
         }

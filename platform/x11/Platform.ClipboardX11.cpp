@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <poll.h>
 #include <xcb/xfixes.h>
@@ -164,6 +165,8 @@ std::optional<RSelectionData> TX11SelectionReader::Convert(std::string_view targ
         return EClipboardException(u"the clipboard owner did not answer within " +
                                    WrenCore::U16(std::to_string(answerTimeout.count())) + u" ms");
     };
+    // However the owner spaces its pieces, the read ends by its time limit.
+    const auto until = TClock::now() + FLimits.Time;
     // A transfer from this owner ends before anything else is asked (the one of this target is
     // the answer under way); one that has stalled for the whole time blocks nothing any more.
     const auto blocking = [&](const RRequest& request) {
@@ -171,8 +174,8 @@ std::optional<RSelectionData> TX11SelectionReader::Convert(std::string_view targ
                ((request.State == TState::Incremental && request.Target != targetAtom) ||
                 request.State == TState::Draining);
     };
-    if (!WaitUntil([&] { return std::none_of(FRequests.begin(), FRequests.end(), blocking); },
-                   answerTimeout))
+    if (WaitUntil([&] { return std::none_of(FRequests.begin(), FRequests.end(), blocking); },
+                  answerTimeout, until) != TWait::Done)
         for (RRequest& request : FRequests)
             if (blocking(request))
                 request = RRequest{};
@@ -188,17 +191,40 @@ std::optional<RSelectionData> TX11SelectionReader::Convert(std::string_view targ
         !Find(owner, targetAtom, {TState::Answered, TState::Refused, TState::Incremental}))
         SendRequest(owner, targetAtom, time);
     std::optional<std::size_t> settled;
-    if (!WaitUntil(
-            [&] {
+    const auto tooLarge = [&]() -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < SlotCount; ++i)
+            if (FRequests[i].Used && FRequests[i].TooLarge && FRequests[i].Owner == owner &&
+                FRequests[i].Target == targetAtom)
+                return i;
+        return std::nullopt;
+    };
+    const TWait waited = WaitUntil(
+        [&] {
+            settled = tooLarge();
+            if (!settled)
                 settled = Find(owner, targetAtom, {TState::Answered});
-                if (!settled)
-                    settled = Find(owner, targetAtom, {TState::Refused});
-                return settled.has_value();
-            },
-            answerTimeout))
+            if (!settled)
+                settled = Find(owner, targetAtom, {TState::Refused});
+            return settled.has_value();
+        },
+        answerTimeout, until);
+    if (waited == TWait::OutOfTime) {
+        // The transfer under way is drained: the owner goes on, and so do its other readers.
+        if (auto under = Find(owner, targetAtom, {TState::Incremental, TState::Waiting}))
+            Abandon(*under);
+        throw EClipboardReadLimit::TooSlow(FLimits);
+    }
+    if (waited == TWait::Silent)
         throw timedOut();
 
     RRequest& request = FRequests[*settled];
+    if (request.TooLarge) {
+        request.TooLarge = false;
+        // A transfer that is still being drained keeps its slot until its last piece.
+        if (request.State != TState::Draining)
+            request = RRequest{};
+        throw EClipboardReadLimit::TooLarge(FLimits);
+    }
     std::optional<RSelectionData> result;
     if (request.State == TState::Answered)
         result = std::move(request.Data);
@@ -313,13 +339,15 @@ void TX11SelectionReader::RunEvents() {
     CheckConnection();
 }
 
-void TX11SelectionReader::Poll(int milliseconds) {
-    pollfd descriptors[2] = {{xcb_get_file_descriptor(FConnection), POLLIN, 0},
-                             {FInterrupt, POLLIN, 0}};
-    ::poll(descriptors, FInterrupt >= 0 ? 2 : 1, milliseconds);
+void TX11SelectionReader::Poll(int milliseconds, int alsoWake) {
+    // poll() passes over negative descriptors.
+    pollfd descriptors[3] = {{xcb_get_file_descriptor(FConnection), POLLIN, 0},
+                             {FInterrupt, POLLIN, 0},
+                             {alsoWake, POLLIN, 0}};
+    ::poll(descriptors, 3, milliseconds);
 }
 
-bool TX11SelectionReader::WaitForOwnerChange(std::chrono::milliseconds timeout) {
+bool TX11SelectionReader::WaitForOwnerChange(std::chrono::milliseconds timeout, int alsoWake) {
     const auto deadline = TClock::now() + timeout;
     for (;;) {
         RunEvents();
@@ -331,29 +359,38 @@ bool TX11SelectionReader::WaitForOwnerChange(std::chrono::milliseconds timeout) 
             std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
         if (remaining <= 0)
             return false;
-        Poll(static_cast<int>(remaining));
+        if (alsoWake >= 0) {
+            pollfd wake{alsoWake, POLLIN, 0};
+            if (::poll(&wake, 1, 0) > 0)
+                return false;
+        }
+        Poll(static_cast<int>(remaining), alsoWake);
     }
 }
 
-bool TX11SelectionReader::WaitUntil(const std::function<bool()>& done,
-                                    std::chrono::milliseconds answerTimeout) {
+TX11SelectionReader::TWait TX11SelectionReader::WaitUntil(const std::function<bool()>& done,
+                                                          std::chrono::milliseconds answerTimeout,
+                                                          TClock::time_point until) {
     auto deadline = TClock::now() + answerTimeout;
     std::uint64_t progress = FProgress;
     for (;;) {
         RunEvents();
         if (done())
-            return true;
+            return TWait::Done;
         if (FAbandonCheck && FAbandonCheck())
             throw ESelectionReadAbandoned();
-        // Every sign of life from the owner gives it the full time again.
+        // Every sign of life from the owner gives it the full time again, up to the read's limit.
+        const auto now = TClock::now();
         if (FProgress != progress) {
             progress = FProgress;
-            deadline = TClock::now() + answerTimeout;
+            deadline = now + answerTimeout;
         }
+        if (now >= until)
+            return TWait::OutOfTime;
         const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (remaining <= 0)
-            return false;
+            std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, until) - now).count();
+        if (deadline <= now)
+            return TWait::Silent;
         Poll(static_cast<int>(remaining));
     }
 }
@@ -418,12 +455,15 @@ void TX11SelectionReader::HandleSelectionNotify(const xcb_selection_notify_event
         return;
     ++FProgress;
     RSelectionData data;
-    if (!ReadProperty(event->property, data)) {
-        // An answer without its data is as good as a refusal.
-        if (request.State == TState::Waiting)
+    const TProperty read = ReadProperty(event->property, data, FLimits.Size);
+    if (read != TProperty::Read) {
+        // An answer without its data is as good as a refusal; one too large is told as such.
+        if (request.State == TState::Waiting) {
             request.State = TState::Refused;
-        else
+            request.TooLarge = read == TProperty::TooLarge;
+        } else {
             request = RRequest{};
+        }
         return;
     }
     // Reading deleted the property, which is also the signal to start an INCR transfer.
@@ -435,10 +475,26 @@ void TX11SelectionReader::HandleSelectionNotify(const xcb_selection_notify_event
             request = RRequest{};
     } else if (incremental) {
         request.State = TState::Incremental;
+        // The owner says how much at least will come: the text is made room for once, within the
+        // limit, rather than grown piece by piece.
+        if (data.Bytes.size() >= sizeof(std::uint32_t)) {
+            std::uint32_t announced = 0;
+            data.Bytes.copy(reinterpret_cast<char*>(&announced), sizeof announced);
+            if (announced > FLimits.Size)
+                CutOff(request);
+            else
+                request.Data.Bytes.reserve(announced);
+        }
     } else {
         request.State = TState::Answered;
         request.Data = std::move(data);
     }
+}
+
+void TX11SelectionReader::CutOff(RRequest& request) {
+    request.State = TState::Draining;
+    request.TooLarge = true;
+    request.Data = {};
 }
 
 void TX11SelectionReader::HandlePropertyNotify(const xcb_property_notify_event_t* event) {
@@ -451,12 +507,26 @@ void TX11SelectionReader::HandlePropertyNotify(const xcb_property_notify_event_t
     if (request.State != TState::Incremental && request.State != TState::Draining)
         return;
     RSelectionData piece;
-    if (!ReadProperty(event->atom, piece))
+    const std::size_t room = request.State == TState::Draining
+                                 ? std::numeric_limits<std::size_t>::max()
+                                 : FLimits.Size - std::min(FLimits.Size, request.Data.Bytes.size());
+    const TProperty read = ReadProperty(event->atom, piece, room);
+    if (read == TProperty::Missing)
         return;
     ++FProgress;
+    if (read == TProperty::TooLarge) {
+        CutOff(request);
+        return;
+    }
     if (request.State == TState::Draining) {
-        if (piece.Bytes.empty())
-            request = RRequest{};
+        // The end of a transfer cut off at the limit settles its request, until a read hears of
+        // it.
+        if (piece.Bytes.empty()) {
+            if (request.TooLarge)
+                request.State = TState::Refused;
+            else
+                request = RRequest{};
+        }
         return;
     }
     // An empty piece ends the transfer.
@@ -470,7 +540,8 @@ void TX11SelectionReader::HandlePropertyNotify(const xcb_property_notify_event_t
     }
 }
 
-bool TX11SelectionReader::ReadProperty(xcb_atom_t property, RSelectionData& data) {
+TX11SelectionReader::TProperty
+TX11SelectionReader::ReadProperty(xcb_atom_t property, RSelectionData& data, std::size_t room) {
     std::uint32_t offset = 0;
     for (;;) {
         // Deleting takes effect with the last piece only (when nothing remains after it).
@@ -480,14 +551,23 @@ bool TX11SelectionReader::ReadProperty(xcb_atom_t property, RSelectionData& data
                              PropertyPieceUnits),
             nullptr)};
         if (!reply || reply->type == XCB_NONE)
-            return false;
+            return TProperty::Missing;
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        if (offset == 0) {
+            // The whole size is known with the first piece: too much is refused before it is
+            // fetched, and the rest has its room at once.
+            if (length + reply->bytes_after > room) {
+                xcb_delete_property(FConnection, FWindow, property);
+                xcb_flush(FConnection);
+                return TProperty::TooLarge;
+            }
+            data.Bytes.reserve(data.Bytes.size() + length + reply->bytes_after);
+        }
         if (data.Type.empty())
             data.Type = AtomName(reply->type);
-        const int length = xcb_get_property_value_length(reply.get());
-        data.Bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                          static_cast<std::size_t>(length));
+        data.Bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
         if (reply->bytes_after == 0)
-            return true;
+            return TProperty::Read;
         offset += static_cast<std::uint32_t>(length) / 4;
     }
 }

@@ -35,6 +35,7 @@
 
 #include <xcb/xcb.h>
 
+#include "Platform.ClipboardSchedule.h"
 #include "WrenCore.Errors.h"
 
 namespace WrenPlatform {
@@ -82,9 +83,11 @@ public:
                                                     xcb_timestamp_t time = XCB_CURRENT_TIME);
 
     // The selection converted to target; nothing when there is no owner or it refuses.
-    // answerTimeout bounds each wait for the owner (its answer and every INCR piece).
-    // Throws EClipboardException when the owner does not answer in time.
-    // Time as for Targets: an ownership newer than time refuses.
+    // answerTimeout bounds each wait for the owner (its answer and every INCR piece), the read
+    // limits the whole. Throws EClipboardException when the owner does not answer in time, and
+    // EClipboardReadLimit past a limit (a transfer cut off is drained to its end meanwhile, so
+    // that the owner can go on serving others). Time as for Targets: an ownership newer than
+    // time refuses.
     std::optional<RSelectionData> Convert(std::string_view target,
                                           std::chrono::milliseconds answerTimeout,
                                           xcb_timestamp_t time = XCB_CURRENT_TIME);
@@ -103,9 +106,12 @@ public:
     // Subscribes to owner changes of CLIPBOARD; false when the server lacks XFixes.
     bool WatchOwnerChanges();
     // Runs events in until an owner change waits (true), or until timeout has passed, the
-    // abandon check says so or the interrupt descriptor becomes readable (false).
-    bool WaitForOwnerChange(std::chrono::milliseconds timeout);
+    // abandon check says so or the interrupt descriptor (or alsoWake, when not -1) becomes
+    // readable (false).
+    bool WaitForOwnerChange(std::chrono::milliseconds timeout, int alsoWake = -1);
     bool OwnerChangePending() const { return !FOwnerChanges.empty(); }
+    // Runs in every event that has arrived (a round trip's answer brings every earlier one).
+    void RunEventsIn() { RunEvents(); }
     std::optional<ROwnerChange> TakeOwnerChange();
     // Reads one ownership only: Convert and Targets then ask owner with time, without asking
     // the server who owns the clipboard first (XCB_NONE: back to the present owner).
@@ -121,6 +127,7 @@ public:
     void SetAbandonCheck(std::function<bool()> check) { FAbandonCheck = std::move(check); }
     // A descriptor that, once readable, wakes every wait (to stop the reader's thread); -1: none.
     void SetInterruptDescriptor(int descriptor) { FInterrupt = descriptor; }
+    void SetReadLimits(const RReadLimits& limits) { FLimits = limits; }
 
 private:
     enum class TState { Waiting, Incremental, Answered, Refused, Abandoned, Draining };
@@ -131,26 +138,34 @@ private:
         xcb_atom_t Target = XCB_NONE;
         std::uint64_t Order = 0; // when it was sent, to match refusals in order
         RSelectionData Data;
-        bool Ahead = false; // sent by AskAhead, not yet taken up by a Convert
+        bool Ahead = false;    // sent by AskAhead, not yet taken up by a Convert
+        bool TooLarge = false; // past the size limit, not yet reported by a Convert
     };
+    enum class TWait { Done, Silent, OutOfTime };
+    enum class TProperty { Missing, Read, TooLarge };
     static constexpr std::size_t SlotCount = 8;
 
-    // Runs the owner's answers in until done() or until the owner has been silent for
-    // answerTimeout; false then.
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds answerTimeout);
+    // Runs the owner's answers in until done(), until the owner has been silent for
+    // answerTimeout, or until the read's time limit (until) has come.
+    TWait WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds answerTimeout,
+                    std::chrono::steady_clock::time_point until);
     std::optional<std::size_t> Find(xcb_window_t owner, xcb_atom_t target,
                                     std::initializer_list<TState> states) const;
     std::size_t SendRequest(xcb_window_t owner, xcb_atom_t target, xcb_timestamp_t time);
     // Runs in every event that has arrived.
     void RunEvents();
-    // Waits until the connection or the interrupt descriptor is readable, at most milliseconds.
-    void Poll(int milliseconds);
+    // Waits until the connection, the interrupt descriptor or alsoWake is readable, at most
+    // milliseconds.
+    void Poll(int milliseconds, int alsoWake = -1);
     void Abandon(std::size_t slot);
     void HandleEvent(const xcb_generic_event_t* event);
     void HandleSelectionNotify(const xcb_selection_notify_event_t* event);
     void HandlePropertyNotify(const xcb_property_notify_event_t* event);
-    // Reads and deletes a property of the window; false when it does not exist.
-    bool ReadProperty(xcb_atom_t property, RSelectionData& data);
+    // Reads and deletes a property of the window. A value of more than room bytes is deleted
+    // unread.
+    TProperty ReadProperty(xcb_atom_t property, RSelectionData& data, std::size_t room);
+    // Drops a transfer's data once it is past the size limit; its pieces are drained.
+    void CutOff(RRequest& request);
     std::optional<std::size_t> SlotOfProperty(xcb_atom_t property) const;
     xcb_atom_t Intern(std::string_view name);
     std::string AtomName(xcb_atom_t atom);
@@ -174,6 +189,7 @@ private:
     int FInterrupt = -1;
     xcb_window_t FPinnedOwner = XCB_NONE;
     xcb_timestamp_t FPinnedTime = XCB_CURRENT_TIME;
+    RReadLimits FLimits;
 };
 
 } // namespace WrenPlatform

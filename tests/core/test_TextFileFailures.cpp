@@ -263,13 +263,19 @@ std::string KillWritersRepeatedly(const std::string& folder, int rounds) {
         if (now != firstBytes && now != secondBytes)
             return "FAIL: round " + std::to_string(round) + ": the file holds " +
                    std::to_string(now.size()) + " bytes that are neither text";
+        // Only the file and the temporary file of a killed writer are there. The temporary file
+        // goes: left, such files fill the small tmpfs after a score of rounds on a busy machine,
+        // and the next writer stops at a full disk.
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "pad.txt")
+                continue;
+            if (!(name.starts_with(".pad.txt.") && name.ends_with(".tmp")))
+                return "FAIL: unexpected file " + name;
+            std::filesystem::remove(entry.path());
+        }
     }
-    // Only the file and temporary files of killed writers are there; a new write still works.
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "pad.txt" && !(name.starts_with(".pad.txt.") && name.ends_with(".tmp")))
-            return "FAIL: unexpected file " + name;
-    }
+    // A new write still works.
     StringToFile(U16(path), u"done", true, bomIfNeeded);
     return ReadBytes(path) == "done" ? "OK" : "FAIL: the last write";
 }

@@ -1,6 +1,8 @@
 // Texts copied by other programs, as they reach the category files and the backup file.
 #include "support_Snipcase.h"
 
+#include <cstdio>
+#include <sstream>
 #include <thread>
 
 using namespace E2E;
@@ -67,6 +69,42 @@ TEST_F(Capture, CopiesLandInTheSelectedCategoryAsTheRulesSay) {
 
     QuitProgram(TQuit::TermSignal);
     EXPECT_EQ(ReadFile(file), Bom + pad) << "the exit saves the same pad";
+}
+
+TEST_F(Capture, ABurstOfCopiesIsSavedInTheOrderTheyWereCopied) {
+    // The text found at the start shows that monitoring is on.
+    Copy("on the clipboard at the start");
+    const std::string file = CategoryFile("Main category");
+    StartProgram(
+        [&] { return ReadFile(file).find("on the clipboard at the start") != std::string::npos; });
+    // Back to back: each copy is made once the one before is on the clipboard. A copy replaced
+    // before it could be read is gone from the clipboard, and missing is all that may happen to
+    // it; those that are there keep their order.
+    constexpr int Copies = 150;
+    const auto line = [](int index) {
+        const std::string number = std::to_string(index);
+        return "burst " + std::string(5 - number.size(), '0') + number;
+    };
+    for (int i = 0; i < Copies; ++i)
+        Copy(line(i));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string pad = ReadFile(file);
+        return pad.size() >= line(Copies - 1).size() + 2 &&
+               pad.compare(pad.size() - line(Copies - 1).size() - 2, std::string::npos,
+                           line(Copies - 1) + "\r\n") == 0;
+    })) << "the last copy never arrived";
+    int previous = -1, saved = 0;
+    std::istringstream lines(ReadFile(file));
+    for (std::string text; std::getline(lines, text);) {
+        if (!text.starts_with("burst "))
+            continue;
+        const int index = std::stoi(text.substr(6));
+        EXPECT_GT(index, previous) << "saved after " << line(previous);
+        previous = index;
+        ++saved;
+    }
+    std::printf("[ burst    ] %d of %d copies saved\n", saved, Copies);
+    QuitProgram(TQuit::FileExit);
 }
 
 TEST_F(Capture, HotKeyTogglesMonitoringWhileTheBackupKeepsEveryTextButSecrets) {

@@ -17,6 +17,11 @@ TEST_F(HandOver, TheSameTextTakenOverWhenItsProgramExitsIsNotCapturedAgain) {
     WriteIni("[MainForm]\r\nchkBackup=1\r\n");
     std::string pad = "[Main category]\r\n";
     const std::string file = CategoryFile("Main category");
+    // The category file is there before monitoring starts, and a copy made before then would be
+    // the clipboard found at the start, which is not backed up. The text found at the start
+    // shows that monitoring is on, and copies from then on are heard.
+    Copy("on the clipboard at the start");
+    pad += "on the clipboard at the start\r\n";
     StartProgram([&] { return ReadFile(file) == pad; });
     // Lines with a break are never duplicates of a pad line: a second capture would show.
     const std::string text = "two lines\nof one copy";

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace E2E {
 
@@ -239,10 +241,79 @@ TChild& TProgramTest::Background(const std::vector<std::string>& Arguments,
     return child;
 }
 
+namespace {
+
+// Hears of every new owner of the clipboard from its making on (XFixes), on a connection of its
+// own to the test's X server.
+class TClipboardOwners {
+public:
+    explicit TClipboardOwners(const std::string& Display)
+        : FConnection(xcb_connect(Display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(FConnection))
+            return;
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        const char name[] = "CLIPBOARD";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(FConnection,
+                                  xcb_intern_atom(FConnection, 0, sizeof name - 1, name), nullptr),
+            &std::free);
+        const xcb_query_extension_reply_t* xfixes =
+            xcb_get_extension_data(FConnection, &xcb_xfixes_id);
+        if (!atom || !xfixes || !xfixes->present)
+            return;
+        std::free(xcb_xfixes_query_version_reply(
+            FConnection, xcb_xfixes_query_version(FConnection, 1, 0), nullptr));
+        xcb_xfixes_select_selection_input(FConnection, root, atom->atom,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        std::free(
+            xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+        FFirstEvent = xfixes->first_event;
+        FValid = true;
+    }
+    ~TClipboardOwners() { xcb_disconnect(FConnection); }
+    bool Valid() const { return FValid; }
+
+    // Waits until a program has taken the clipboard (an emptying does not count).
+    bool WaitForNewOwner(std::chrono::milliseconds Timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + Timeout;
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) {
+                const bool taken =
+                    (event->response_type & 0x7f) == FFirstEvent + XCB_XFIXES_SELECTION_NOTIFY &&
+                    reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner !=
+                        XCB_NONE;
+                std::free(event);
+                if (taken)
+                    return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(FConnection))
+                return false;
+            pollfd wait{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+            ::poll(&wait, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    xcb_connection_t* FConnection;
+    std::uint8_t FFirstEvent = 0;
+    bool FValid = false;
+};
+
+} // namespace
+
 void TSnipcaseTest::Copy(const std::string& Text) {
     const std::string file = Scratch + "/copied.txt";
     WriteFile(file, Text);
+    TClipboardOwners owners(Server->Display());
+    ASSERT_TRUE(owners.Valid()) << "no XFixes on the test's X server";
     Client({"xclip", "-selection", "clipboard", "-i", file});
+    // xclip ends before the child it leaves behind has asked for the clipboard: a copy made
+    // next could reach the X server first, and the two would be on the clipboard in the other
+    // order. The copy is made once the server has its new owner.
+    ASSERT_TRUE(owners.WaitForNewOwner(20s)) << "xclip never took the clipboard";
     MarkAction();
 }
 

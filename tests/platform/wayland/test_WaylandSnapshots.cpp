@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace WaylandTest;
@@ -124,6 +126,90 @@ TEST_F(WaylandSnapshots, CopiesBackToBackComeInOrderWithoutRepeats) {
     EXPECT_EQ(last, count - 1);
 }
 
+// The clipboard found when monitoring starts is read by the snapshot thread in its place: after
+// every selection announced before the request, before every later one.
+TEST_F(WaylandSnapshots, TheStartsSnapshotTakesItsPlaceAmongTheCopies) {
+    struct RExpected {
+        TKind Kind;
+        std::u16string Text;
+        bool AtStart;
+    };
+    // Waits until the clipboard has heard of a selection with Format among its formats; its
+    // snapshot may still be on its way.
+    const auto heard = [&](const std::string& format) {
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto formats = Clipboard->Formats(0ms);
+            return std::find(formats.begin(), formats.end(), format) != formats.end();
+        }));
+    };
+    struct RCase {
+        const char* Name;
+        std::function<void()> Interleaving;
+        std::vector<RExpected> Expected;
+    };
+    const std::vector<RCase> cases = {
+        {"an empty clipboard",
+         [&] {
+             Compositor.Clear();
+             Snapshots(1);
+             ASSERT_TRUE(Clipboard->RequestStartSnapshot());
+         },
+         {{TKind::NoText, u"", true}}},
+        {"a copy heard just before",
+         [&] {
+             Compositor.Copy({{"text/plain", "before"}, {"application/x-before", "b"}});
+             heard("application/x-before");
+             ASSERT_TRUE(Clipboard->RequestStartSnapshot());
+         },
+         {{TKind::Text, u"before", false}, {TKind::Text, u"before", true}}},
+        {"a copy just after",
+         [&] {
+             Compositor.Copy({{"text/plain", "held"}});
+             Snapshots(1);
+             ASSERT_TRUE(Clipboard->RequestStartSnapshot());
+             Compositor.Copy({{"text/plain", "after"}});
+         },
+         // The start's read and the copy after it race: the start's text is read or missed,
+         // never taken after the copy that replaced it.
+         {{TKind::Text, u"held", true}, {TKind::Text, u"after", false}}},
+        {"this program's own contents",
+         [&] {
+             Clipboard->WriteText(u"ours");
+             heard("UTF8_STRING");
+             ASSERT_TRUE(Clipboard->RequestStartSnapshot());
+         },
+         {{TKind::ReadNow, u"", false}, {TKind::ReadNow, u"", true}}},
+        {"an owner that does not answer, then a copy",
+         [&] {
+             Compositor.Copy({{"text/plain", std::nullopt}, {"application/x-silent", "s"}});
+             heard("application/x-silent");
+             ASSERT_TRUE(Clipboard->RequestStartSnapshot());
+             Compositor.Copy({{"text/plain", "next"}});
+         },
+         {{TKind::Missed, u"", false}, {TKind::Missed, u"", true}, {TKind::Text, u"next", false}}},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Snapshots(0);
+        c.Interleaving();
+        std::vector<RClipboardSnapshot> taken = Snapshots(c.Expected.size());
+        ASSERT_EQ(taken.size(), c.Expected.size());
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            SCOPED_TRACE(i);
+            const RExpected& expected = c.Expected[i];
+            // A start's read that a newer copy overtook is missed; nothing else may differ.
+            if (expected.AtStart && expected.Kind == TKind::Text && taken[i].Kind == TKind::Missed)
+                continue;
+            EXPECT_EQ(taken[i].Kind, expected.Kind);
+            EXPECT_EQ(taken[i].Text, expected.Text);
+            EXPECT_EQ(taken[i].AtStart, expected.AtStart);
+        }
+    }
+    Clipboard->RemoveChangeHandler(Handler);
+    EXPECT_FALSE(Clipboard->RequestStartSnapshot()) << "nobody listens: the caller reads itself";
+    Handler = Clipboard->AddChangeHandler([this] { ++Changes; });
+}
+
 TEST_F(WaylandSnapshots, OwnContentsAreLeftToTheInterfaceThread) {
     Clipboard->WriteText(u"ours");
     EXPECT_EQ(Snapshot().Kind, TKind::ReadNow) << "still ours when handled";
@@ -157,6 +243,30 @@ TEST_F(WaylandSnapshots, EmptiesOnlyWhileTheSnapshotsCopyIsStillOnTheClipboard) 
     EXPECT_EQ(Compositor.SelectionFormats(), std::nullopt);
 }
 
+TEST_F(WaylandSnapshots, AReadPastItsLimitsTakesNothingAndTheNextCopyIsReadWhole) {
+    Clipboard->SetReadLimits({200ms, std::size_t{1} << 20});
+    Compositor.Copy({{"text/plain", std::string(std::size_t{2} << 20, 'x')}});
+    const RClipboardSnapshot large = Snapshot();
+    EXPECT_EQ(large.Kind, TKind::Failed);
+    EXPECT_EQ(large.Reason, u"the copy is larger than 1 MB");
+    EXPECT_THROW(Clipboard->ReadText(5s), EClipboardReadLimit) << "on the interface thread too";
+
+    // An owner that never ends its answer: each try would wait longer than the whole may last.
+    Compositor.Copy({{"text/plain", std::nullopt}});
+    const RClipboardSnapshot silent = Snapshot();
+    EXPECT_EQ(silent.Kind, TKind::Failed);
+    EXPECT_EQ(silent.Reason, u"the program that holds it took longer than 200 ms to send the copy");
+    try {
+        Clipboard->ReadText(5s);
+        ADD_FAILURE() << "a read of an owner that never answers took a text";
+    } catch (const EClipboardReadLimit& error) {
+        EXPECT_EQ(error.Message(), silent.Reason);
+    }
+
+    Compositor.Copy({{"text/plain", "after the limits"}});
+    EXPECT_EQ(Snapshot().Text, u"after the limits");
+}
+
 // What happens between a copy of "same" and the next offer, and what that offer is.
 struct RHandOverCase {
     const char* Name;
@@ -183,12 +293,16 @@ TEST_P(WaylandHandOver, IsToldFromANewCopy) {
         break;
     case RHandOverCase::OwnerGoesLongBefore:
         Compositor.Clear();
-        std::this_thread::sleep_for(1100ms);
         break;
     }
     if (test.Between != RHandOverCase::NothingBetween) {
         ASSERT_EQ(Snapshot().Kind, TKind::NoText);
     }
+    // The second counts from the moment the clipboard heard that the owner went, which is
+    // known once its snapshot is there: a wait begun when the compositor cleared could end less
+    // than a second after that on a busy machine.
+    if (test.Between == RHandOverCase::OwnerGoesLongBefore)
+        std::this_thread::sleep_for(1100ms);
     // A clipboard manager offers what it kept, with the formats it chose.
     Compositor.Copy({{"text/plain;charset=utf-8", test.NextText}, {"TEXT", test.NextText}});
     const RClipboardSnapshot next = Snapshot();

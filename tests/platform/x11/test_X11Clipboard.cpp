@@ -1,6 +1,7 @@
 // The clipboard routines on a real X server, against xclip and clients that never answer,
 // refuse, or send their text in INCR pieces.
 #include "Platform.ClipboardLinux.h"
+#include "Platform.ClipboardX11.h"
 #include "WrenCore.Encoding.h"
 #include "WrenVcl.Common.Clipboard.h"
 #include "support_X11.h"
@@ -193,4 +194,57 @@ TEST_F(ClipboardOnX11, TheOwnersProgramIsTheOneThatCopiedLast) {
 
     Clipboard->Empty();
     EXPECT_FALSE(Clipboard->OwnerProgram().Known());
+}
+
+TEST_F(ClipboardOnX11, AReadPastItsLimitsTakesNothingAndTheOwnerGoesOnServing) {
+    std::string text;
+    for (int line = 0; text.size() < 300000; ++line)
+        text += "line " + std::to_string(line) + " of a copy past the limits\n";
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    struct RCase {
+        const char* Name;
+        const char* Chunk;   // the owner's piece size
+        const char* DelayMs; // between its pieces
+        WrenPlatform::RReadLimits Limits;
+        std::u16string Reason;
+    };
+    const RCase cases[] = {
+        {"one property too large",
+         "1000000",
+         "0",
+         {5s, 100000},
+         u"the copy is larger than 100000 bytes"},
+        {"pieces past the size",
+         "4096",
+         "0",
+         {5s, 100000},
+         u"the copy is larger than 100000 bytes"},
+        // Every piece comes well within the time a try gives the owner; the whole does not.
+        {"pieces that trickle",
+         "4096",
+         "20",
+         {300ms, WrenPlatform::ReadSizeLimit},
+         u"the program that holds it took longer than 300 ms to send the copy"},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBackground owner(HelperPath(), {"serve", c.Chunk, file.fileName(), c.DelayMs});
+        ASSERT_EQ(owner.ReadLine(), "ready");
+        WrenPlatform::TX11SelectionReader limited;
+        limited.SetReadLimits(c.Limits);
+        try {
+            limited.Convert("UTF8_STRING", 2s);
+            ADD_FAILURE() << "a read past a limit took the text";
+        } catch (const WrenPlatform::EClipboardReadLimit& error) {
+            EXPECT_EQ(error.Message(), c.Reason);
+        }
+        // Nothing else is lost: the owner answers the next reader in full.
+        WrenPlatform::TX11SelectionReader next;
+        const auto whole = next.Convert("UTF8_STRING", 5s);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_TRUE(whole->Bytes == text);
+    }
 }

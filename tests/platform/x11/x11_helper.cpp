@@ -1,8 +1,9 @@
 // Another X11 client for the tests, doing what no ready-made tool does:
 //   hang                   owns CLIPBOARD and never answers a request
 //   refuse                 owns CLIPBOARD and refuses every request
-//   serve CHUNK FILE       owns CLIPBOARD with the UTF-8 text of FILE and the password-manager
-//                          hint "secret"; texts longer than CHUNK bytes go in INCR pieces of CHUNK
+//   serve CHUNK FILE [MS]  owns CLIPBOARD with the UTF-8 text of FILE and the password-manager
+//                          hint "secret"; texts longer than CHUNK bytes go in INCR pieces of CHUNK,
+//                          each MS milliseconds after the one before (an owner that trickles)
 //   grab KEYSYM MASK [numlock]  grabs the key on the root window with MASK (plus the Num Lock
 //                          modifier); prints "grabbed" or "taken"
 //   window                 maps a window and prints its id
@@ -85,7 +86,7 @@ int Refuse() {
     return 0;
 }
 
-int Serve(std::size_t chunk, const char* file) {
+int Serve(std::size_t chunk, const char* file, unsigned pieceDelayMs) {
     std::ifstream in(file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     const xcb_atom_t targets = Atom("TARGETS"), utf8 = Atom("UTF8_STRING"), incr = Atom("INCR"),
@@ -134,6 +135,8 @@ int Serve(std::size_t chunk, const char* file) {
             // The requestor deleted the last piece: the next one, or the empty end.
             if (notify->window == incrWindow && notify->atom == incrProperty &&
                 notify->state == XCB_PROPERTY_DELETE && !finished) {
+                if (pieceDelayMs > 0)
+                    usleep(pieceDelayMs * 1000);
                 const std::size_t length = std::min(chunk, text.size() - sent);
                 xcb_change_property(Connection, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty,
                                     utf8, 8, length, text.data() + sent);
@@ -193,8 +196,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "refuse")
         return Refuse();
-    if (mode == "serve" && argc == 4)
-        return Serve(std::strtoul(argv[2], nullptr, 0), argv[3]);
+    if (mode == "serve" && (argc == 4 || argc == 5))
+        return Serve(std::strtoul(argv[2], nullptr, 0), argv[3],
+                     argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 0)) : 0);
     if (mode == "grab" && argc >= 4)
         return Grab(std::strtoul(argv[2], nullptr, 0),
                     static_cast<std::uint16_t>(std::strtoul(argv[3], nullptr, 0)),
