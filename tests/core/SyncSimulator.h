@@ -33,6 +33,8 @@ struct RFile {
     int Modifier = 0;
     std::map<int, std::uint64_t> Version;
     bool Deleted = false;
+    // When the program last wrote it here (simulated time), for the scan that follows.
+    std::int64_t WrittenAt = -1;
 };
 
 class TSimulator;
@@ -83,6 +85,11 @@ struct ROptions {
     std::int64_t MaxDelayMs = 1500;
     std::int64_t MaxReactMs = 300;
     std::int64_t MaxSkewMs = 300;
+    // How long a local change waits for the sync engine's scan before it is sent. With
+    // LoseUnscanned, a version that arrives before the scan replaces the change without a copy,
+    // as a sync engine that has not seen it yet does.
+    std::int64_t ScanDelayMs = 0;
+    bool LoseUnscanned = false;
     // A machine that is off the network between these times (-1: none); it goes on capturing.
     int StoppedMachine = -1;
     std::int64_t StopFromMs = 0;
@@ -121,7 +128,7 @@ private:
         }
     };
     void At(std::int64_t time, std::function<void()> run);
-    void Receive(TMachine& to, const std::string& name, const RFile& remote);
+    void Receive(TMachine& to, const std::string& name, const RFile& sent);
     void ScheduleReact(TMachine& machine);
     bool Stopped(int machine, std::int64_t time) const;
 

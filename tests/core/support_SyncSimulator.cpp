@@ -101,6 +101,7 @@ void TMachine::Write(const std::string& name, std::string bytes) {
     file.MTime = Now();
     file.Modifier = Index;
     file.Version[Index] = ++Counter;
+    file.WrittenAt = Sim->Now();
     if (std::getenv("SNIPCASE_SIM_TRACE"))
         std::printf("%lld m%d writes %s:\n%s\n", static_cast<long long>(Sim->Now()), Index,
                     name.c_str(), file.Bytes.c_str());
@@ -172,7 +173,8 @@ void TSimulator::Announce(TMachine& from, const std::string& name) {
     for (int i = 0; i < Machines(); ++i) {
         if (i == from.Index)
             continue;
-        std::int64_t when = FNow + Draw(FOptions.MinDelayMs, FOptions.MaxDelayMs);
+        std::int64_t when =
+            FNow + FOptions.ScanDelayMs + Draw(FOptions.MinDelayMs, FOptions.MaxDelayMs);
         if (Stopped(from.Index, when) || Stopped(i, when))
             when = std::max(when, FOptions.StopUntilMs + Draw(0, FOptions.MaxDelayMs));
         // One connection between two machines: what one sends arrives in the order it was sent.
@@ -202,7 +204,9 @@ void TSimulator::ScheduleReact(TMachine& machine) {
     });
 }
 
-void TSimulator::Receive(TMachine& to, const std::string& name, const RFile& remote) {
+void TSimulator::Receive(TMachine& to, const std::string& name, const RFile& sent) {
+    RFile remote = sent;
+    remote.WrittenAt = -1; // written there, not here
     const auto found = to.Files.find(name);
     if (found == to.Files.end()) {
         to.Files[name] = remote;
@@ -211,12 +215,21 @@ void TSimulator::Receive(TMachine& to, const std::string& name, const RFile& rem
         return;
     }
     RFile& local = found->second;
+    if (FOptions.LoseUnscanned && !local.Deleted && local.WrittenAt >= 0 &&
+        FNow < local.WrittenAt + FOptions.ScanDelayMs &&
+        Compare(remote.Version, local.Version) == TOrder::Concurrent) {
+        local = remote;
+        local.WrittenAt = -1;
+        ScheduleReact(to);
+        return;
+    }
     switch (Compare(remote.Version, local.Version)) {
     case TOrder::Equal:
     case TOrder::Before:
         return;
     case TOrder::After:
         local = remote;
+        local.WrittenAt = -1;
         ScheduleReact(to);
         return;
     case TOrder::Concurrent:

@@ -289,8 +289,13 @@ const std::vector<std::pair<std::string, TScenarioMaker>>& FaultScenarios() {
     static const std::vector<std::pair<std::string, TScenarioMaker>> scenarios = {
         {"1: two machines copy at once, three rounds 3 s apart",
          [](std::mt19937_64& random) {
-             return Rounds(random, 2, 3, 3000, 3000,
-                           [](int m, int r) { return "copy " + Name(m, r) + "\r\n"; });
+             RScenario scenario = Rounds(random, 2, 3, 3000, 3000, [](int m, int r) {
+                 return "copy " + Name(m, r) + "\r\n";
+             });
+             // The other machine's version arrives before the sync engine has seen the capture.
+             scenario.Options.ScanDelayMs = 1000;
+             scenario.Options.LoseUnscanned = true;
+             return scenario;
          }},
         {"2/3: three machines copy at once, rounds 0.3-2.5 s apart",
          [](std::mt19937_64& random) {
