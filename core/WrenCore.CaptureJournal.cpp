@@ -15,20 +15,16 @@ namespace {
 
 using Lines = std::vector<std::u16string_view>;
 
-Lines SplitLines(std::u16string_view text) {
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
+// Marks Block's lines taken when it stands at At in Lines, on lines not taken yet.
+bool TakeBlockAt(const Lines& lines, std::vector<bool>& taken, const Lines& block, std::size_t at) {
+    if (block.empty() || at + block.size() > lines.size())
+        return false;
+    for (std::size_t k = 0; k < block.size(); ++k)
+        if (taken[at + k] || lines[at + k] != block[k])
+            return false;
+    std::fill(taken.begin() + static_cast<std::ptrdiff_t>(at),
+              taken.begin() + static_cast<std::ptrdiff_t>(at + block.size()), true);
+    return true;
 }
 
 std::string Escaped(std::string_view text) {
@@ -141,17 +137,10 @@ RStripped Strip(const Lines& lines, const std::vector<Lines>& blocks) {
         if (block.empty())
             continue;
         for (std::size_t at : places[block.front()]) {
-            if (at + block.size() > lines.size())
-                continue;
-            bool match = true;
-            for (std::size_t k = 0; match && k < block.size(); ++k)
-                match = !taken[at + k] && lines[at + k] == block[k];
-            if (!match)
-                continue;
-            std::fill(taken.begin() + static_cast<std::ptrdiff_t>(at),
-                      taken.begin() + static_cast<std::ptrdiff_t>(at + block.size()), true);
-            stripped.Found[b] = true;
-            break;
+            if (TakeBlockAt(lines, taken, block, at)) {
+                stripped.Found[b] = true;
+                break;
+            }
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -455,23 +444,17 @@ std::vector<RJournalCapture> GuardedCaptures(const std::vector<RJournal>& journa
         for (const RJournal::RRemovedText& removed : journal.RemovedTexts) {
             if (removed.Category != category)
                 continue;
-            const Lines lines = SplitLines(removed.Text);
+            const Lines lines = SplitTextLines(removed.Text);
             std::vector<bool> taken(lines.size(), false);
             for (std::size_t g = guarded.size(); g-- > 0;) {
                 if (cancelled[g] || guarded[g].TimeMs > removed.TimeMs + JournalClockSlackMs)
                     continue;
-                const Lines block = SplitLines(guarded[g].Block);
-                for (std::size_t at = 0; !block.empty() && at + block.size() <= lines.size();
-                     ++at) {
-                    bool match = true;
-                    for (std::size_t k = 0; match && k < block.size(); ++k)
-                        match = !taken[at + k] && lines[at + k] == block[k];
-                    if (!match)
-                        continue;
-                    std::fill(taken.begin() + static_cast<std::ptrdiff_t>(at),
-                              taken.begin() + static_cast<std::ptrdiff_t>(at + block.size()), true);
-                    cancelled[g] = true;
-                    break;
+                const Lines block = SplitTextLines(guarded[g].Block);
+                for (std::size_t at = 0; !block.empty() && at < lines.size(); ++at) {
+                    if (TakeBlockAt(lines, taken, block, at)) {
+                        cancelled[g] = true;
+                        break;
+                    }
                 }
             }
         }
@@ -528,8 +511,8 @@ RReconcile ReconcileCategory(std::u16string_view file, const std::vector<std::u1
     std::vector<Lines> blocks;
     blocks.reserve(guarded.size());
     for (const RJournalCapture& capture : guarded)
-        blocks.push_back(SplitLines(capture.Block));
-    const Lines fileLines = SplitLines(file);
+        blocks.push_back(SplitTextLines(capture.Block));
+    const Lines fileLines = SplitTextLines(file);
     RStripped head = Strip(fileLines, blocks);
     RReconcile result;
     result.Restored =
@@ -540,11 +523,11 @@ RReconcile ReconcileCategory(std::u16string_view file, const std::vector<std::u1
     // Lines of removed captures are not brought back by a copy that still holds them.
     std::unordered_map<std::u16string_view, std::size_t> removedLines;
     for (const std::u16string& text : removed)
-        for (std::u16string_view line : SplitLines(text))
+        for (std::u16string_view line : SplitTextLines(text))
             ++removedLines[line];
     std::vector<Lines> versionHeads{head.Head};
     for (const std::u16string& copy : copies) {
-        const Lines copyHead = Strip(SplitLines(copy), blocks).Head;
+        const Lines copyHead = Strip(SplitTextLines(copy), blocks).Head;
         versionHeads.push_back(copyHead);
         if (HeadIsHeaderOnly(copyHead))
             continue;
@@ -562,7 +545,7 @@ RReconcile ReconcileCategory(std::u16string_view file, const std::vector<std::u1
     // A removed text that one version still holds and another does not (the remover's version
     // lost the conflict) is held as often as the version that holds it least.
     for (const std::u16string& text : removed) {
-        const Lines block = SplitLines(text);
+        const Lines block = SplitTextLines(text);
         std::size_t least = CountBlock(head.Head, block);
         for (const Lines& version : versionHeads)
             least = std::min(least, CountBlock(version, block));
@@ -584,11 +567,11 @@ REditRecord RecordEdit(std::u16string_view before, std::u16string_view after,
     REditRecord record;
     std::vector<Lines> blocks;
     for (const RJournalCapture& capture : known)
-        blocks.push_back(SplitLines(capture.Block));
+        blocks.push_back(SplitTextLines(capture.Block));
     // Wherever the edit put them (a Sort moves them anywhere), they are still there.
-    const Lines beforeLines = SplitLines(before);
+    const Lines beforeLines = SplitTextLines(before);
     const RStripped was = Strip(beforeLines, blocks);
-    const RStripped now = Strip(SplitLines(after), blocks);
+    const RStripped now = Strip(SplitTextLines(after), blocks);
     std::set<RCaptureRef> removed;
     for (std::size_t i = 0; i < known.size(); ++i) {
         if (was.Found[i] && !now.Found[i]) {

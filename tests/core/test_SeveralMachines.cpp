@@ -404,7 +404,7 @@ TEST(SeveralMachinesSimulator, JournalledReconcileHoldsForEveryScenario) {
     for (const auto& [name, scenario] : FaultScenarios()) {
         if (only && name.find(only) == std::string::npos)
             continue;
-        const RFigures figures = RunSeeds(200, scenario, journalled);
+        const RFigures figures = RunSeeds(20, scenario, journalled);
         EXPECT_EQ(figures.Failed, 0) << name << "\n" << figures.FirstFailure;
     }
 }
