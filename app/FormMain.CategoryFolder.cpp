@@ -64,10 +64,16 @@ void TMainForm::WatchCategoryFolder() {
         FFolderSettle = new QTimer(this);
         FFolderSettle->setSingleShot(true);
         FFolderSettle->setInterval(CategoryFolderSettleMs);
-        // Every event starts the wait again: the folder is looked at once the burst is over.
-        const auto restart = [this] { FFolderSettle->start(); };
-        connect(FFolderWatcher, &QFileSystemWatcher::directoryChanged, this, restart);
-        connect(FFolderWatcher, &QFileSystemWatcher::fileChanged, this, restart);
+        // The first event of a burst starts the wait and later ones do not prolong it: a sync
+        // engine busy in the folder (its temporary files, its conflict copies) must not keep a
+        // merge waiting while a copy it may replace or delete lies there. Events after the look
+        // start another.
+        const auto start = [this] {
+            if (!FFolderSettle->isActive())
+                FFolderSettle->start();
+        };
+        connect(FFolderWatcher, &QFileSystemWatcher::directoryChanged, this, start);
+        connect(FFolderWatcher, &QFileSystemWatcher::fileChanged, this, start);
         connect(FFolderSettle, &QTimer::timeout, this,
                 [this] { Guarded([this] { OnCategoryFolderChanged(); }); });
     }

@@ -113,8 +113,8 @@ public:
     // the changes have settled: a list changed elsewhere updates the buttons, and the pad follows
     // its category's file.
     void OnCategoryFolderChanged();
-    // How long the folder must be quiet after a change before the program looks at it, so that a
-    // burst of writes gives one reload.
+    // How long after the first change of a burst the program looks at the folder, so that a
+    // burst of writes gives few reloads; later changes do not postpone the look.
     static constexpr int CategoryFolderSettleMs = 200;
     // Merges every conflict copy a sync tool left in the categories folder into the file it was
     // made of (category files, the backup, the list) and removes it; lines merged into the

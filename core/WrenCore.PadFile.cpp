@@ -369,8 +369,10 @@ TPadFile::RMergeResult TPadFile::MergeCopy(std::u16string_view copyFile) {
             std::count(merge.Replacement->begin(), merge.Replacement->end(), u'\n'));
         result = {TMergeState::Replaced, std::move(*merge.Replacement), lines};
     } else if (!merge.Added.empty()) {
-        // A file without a mark takes non-ASCII text only with one: a full save, as for the pad.
-        if (FKind != TBytesKind::Utf8Bom && HasNonAsciiChars(merge.Added)) {
+        // A file without a mark takes non-ASCII text only with one, and a UTF-16 file takes no
+        // UTF-8 bytes at all: a full save, as for the pad.
+        if (FKind == TBytesKind::Other ||
+            (FKind != TBytesKind::Utf8Bom && HasNonAsciiChars(merge.Added))) {
             ReplaceWhole(DecodeTextBytes(bytes) + merge.Added, FSavedForm);
         } else {
             const TAppendResult appended = AppendDurably(merge.Added);

@@ -84,7 +84,8 @@ public:
 
     // Merges the conflict copy CopyFile (see UnionMergeBytes) into the file: the copy's own lines
     // go through the same durable append as captures, or a full save when the file would need a
-    // byte-order mark it does not have; then the copy is removed. The record follows the file.
+    // byte-order mark it does not have or is not UTF-8 at all (UTF-16 from an editor takes no
+    // UTF-8 bytes); then the copy is removed. The record follows the file.
     // Failures raise as StringToFile's and leave the copy in place.
     RMergeResult MergeCopy(std::u16string_view copyFile);
 

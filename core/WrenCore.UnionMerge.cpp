@@ -21,22 +21,6 @@ constexpr std::size_t MaxTableCells = std::size_t(1) << 24;
 
 using Lines = std::vector<std::u16string_view>;
 
-Lines SplitLines(std::u16string_view text) {
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 bool EndsWithBreak(std::u16string_view text) {
     return !text.empty() && (text.back() == u'\r' || text.back() == u'\n');
 }
@@ -144,6 +128,9 @@ RUnionMerge MergeLines(std::u16string_view fileText, const Lines& file, const Li
         if (breakAfter)
             merge.Added += u"\r\n";
     }
+    // Without a break after it, a blank line added last would be no line at all.
+    if (!breakAfter && !only.empty() && only.back().empty())
+        merge.Added += u"\r\n";
     merge.AddedLines = only.size();
     return merge;
 }
@@ -179,6 +166,22 @@ std::string_view WithoutUtf8Bom(std::string_view bytes) {
 
 } // namespace
 
+std::vector<std::u16string_view> SplitTextLines(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
 bool IsHeaderOnly(std::u16string_view text) {
     return HeaderOnly(text);
 }
@@ -191,8 +194,8 @@ RUnionMerge UnionMergeTexts(std::u16string_view file, std::u16string_view copy) 
         merge.Replacement = std::u16string(copy);
         return merge;
     }
-    const Lines fileLines = SplitLines(file);
-    const Lines copyLines = SplitLines(copy);
+    const Lines fileLines = SplitTextLines(file);
+    const Lines copyLines = SplitTextLines(copy);
     const auto [fileEnd, copyEnd] =
         std::mismatch(fileLines.begin(), fileLines.end(), copyLines.begin(), copyLines.end());
     return MergeLines(file, fileLines, copyLines,
@@ -234,8 +237,8 @@ RUnionMerge UnionMergeBytes(std::string_view file, std::string_view copy) {
     }
     const std::u16string fileTail = Decode(f.substr(start), fileDecoding);
     const std::u16string copyTail = Decode(c.substr(start), copyDecoding);
-    const Lines fileLines = SplitLines(fileTail);
-    const Lines copyLines = SplitLines(copyTail);
+    const Lines fileLines = SplitTextLines(fileTail);
+    const Lines copyLines = SplitTextLines(copyTail);
     const auto [fileEnd, copyEnd] =
         std::mismatch(fileLines.begin(), fileLines.end(), copyLines.begin(), copyLines.end());
     return MergeLines(fileTail, fileLines, copyLines,
@@ -244,10 +247,10 @@ RUnionMerge UnionMergeBytes(std::string_view file, std::string_view copy) {
 
 std::vector<std::u16string> NamesMissingFrom(std::u16string_view file, std::u16string_view copy) {
     std::unordered_set<std::u16string> known;
-    for (std::u16string_view line : SplitLines(file))
+    for (std::u16string_view line : SplitTextLines(file))
         known.insert(TrimControlAndBlank(line));
     std::vector<std::u16string> missing;
-    for (std::u16string_view line : SplitLines(copy)) {
+    for (std::u16string_view line : SplitTextLines(copy)) {
         std::u16string name = TrimControlAndBlank(line);
         if (!name.empty() && known.insert(name).second)
             missing.push_back(std::move(name));

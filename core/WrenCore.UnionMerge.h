@@ -39,6 +39,9 @@ RUnionMerge UnionMergeTexts(std::u16string_view file, std::u16string_view copy);
 // same way, their common start is found on the bytes and only the tails are decoded.
 RUnionMerge UnionMergeBytes(std::string_view file, std::string_view copy);
 
+// Text's lines, cut at CR LF, CR or LF; a break at the very end starts no further line.
+std::vector<std::u16string_view> SplitTextLines(std::u16string_view text);
+
 // True for a text that holds nothing but blank lines and at most one header line "[...]".
 bool IsHeaderOnly(std::u16string_view text);
 

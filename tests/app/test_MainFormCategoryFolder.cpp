@@ -284,20 +284,20 @@ TEST(CategoryFolder, SyncEngineFilesAndConflictCopiesAreNoCategories) {
 }
 
 // The real folder watch: a file replaced by rename and a file appended to in place are both
-// seen, and a burst of writes gives one reload once it is over.
-TEST_F(MainFormCategoryFolderTest, TheWatchedFolderReloadsOnceABurstSettles) {
+// seen, and a burst of writes is followed while it lasts: a sync engine that keeps writing must
+// not keep the look (and the merge of a copy it may delete) waiting.
+TEST_F(MainFormCategoryFolderTest, TheWatchedFolderIsFollowedWhileABurstGoesOn) {
     StartWithMainAndOther();
-    int reloads = 0;
-    QObject::connect(Form->mmoClipboard, &WrenVcl::TTesselMemo::textChanged, [&] { ++reloads; });
     std::string bytes = "[Main]\r\nold\r\nfirst\r\n";
-    for (int i = 0; i < 5; ++i) {
+    bool followed = false;
+    for (int i = 0; i < 100 && !followed; ++i) {
         bytes += "burst " + std::to_string(i) + "\r\n";
         ReplaceElsewhere("Main.txt", bytes);
-        QTest::qWait(Snipcase::TMainForm::CategoryFolderSettleMs / 5);
+        QTest::qWait(Snipcase::TMainForm::CategoryFolderSettleMs / 4);
+        followed = Pad().find("burst ") != std::string::npos;
     }
+    EXPECT_TRUE(followed) << Pad();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pad() == bytes; }, 5000)) << Pad();
-    QTest::qWait(2 * Snipcase::TMainForm::CategoryFolderSettleMs);
-    EXPECT_EQ(reloads, 1);
 
     // A copy made while a change settles sees it: the text another machine has just added is a
     // duplicate, not captured a second time.

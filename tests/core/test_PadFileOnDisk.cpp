@@ -292,3 +292,41 @@ TEST(PadFileMerge, AHeaderOnlyFileIsReplacedAndAChangedFileIsLeftForAReload) {
     EXPECT_EQ(ReadBytes(path), "[Main]\r\nfrom A\r\nfrom B\r\n");
     EXPECT_EQ(ListNames(temp.Path()), "Main.txt");
 }
+
+TEST(PadFileMerge, ACopyMergedIntoAUtf16FileNeverAddsUtf8Bytes) {
+    // An editor saved the file as UTF-16 (little- or big-endian) while another machine captured.
+    struct RCase {
+        const char* name;
+        std::string bom;
+        bool bigEndian;
+    } const cases[] = {{"LE", "\xFF\xFE", false}, {"BE", "\xFE\xFF", true}};
+    for (const RCase& c : cases) {
+        TempFolder temp;
+        const std::string path = temp / "Main category.txt";
+        const std::string copy = temp / "Main category.sync-conflict-20261217-021500-ABCDEFG.txt";
+        std::string utf16 = c.bom;
+        for (char ch : std::string("[Main category]\r\na\r\n")) {
+            utf16 += c.bigEndian ? '\0' : ch;
+            utf16 += c.bigEndian ? ch : '\0';
+        }
+        WriteBytes(path, utf16);
+        WriteBytes(copy, "[Main category]\r\na\r\nfrom B\r\n");
+        for (int pass = 0; pass < 2; ++pass) {
+            // Through the pad that shows the file, and through the merge of a file no pad holds.
+            const TPadFile::RMergeResult merged =
+                pass == 0 ? [&] {
+                    TPadFile file;
+                    file.Load(U16(path));
+                    return file.MergeCopy(U16(copy));
+                }()
+                          : MergeCopyIntoFile(U16(path), U16(copy));
+            EXPECT_EQ(merged.State, pass == 0 ? TMergeState::Appended : TMergeState::Nothing)
+                << c.name;
+            // The whole file is one encoding: it reads back as the union, whatever it is in.
+            EXPECT_EQ(DecodeTextBytes(ReadBytes(path)), u"[Main category]\r\na\r\nfrom B\r\n")
+                << c.name;
+            EXPECT_FALSE(Exists(copy)) << c.name;
+            WriteBytes(copy, "[Main category]\r\na\r\nfrom B\r\n");
+        }
+    }
+}

@@ -91,6 +91,9 @@ TEST(UnionMerge, AFileWithoutAFinalLineBreakKeepsItsLastLineWhole) {
     } const cases[] = {
         {"a\r\nb", "a\r\nb\r\nc\r\n", "\r\nc"},
         {"a\r\nb", "a\r\nc", "\r\nc"},
+        // A blank line added last is a line: a break follows it, or it would vanish.
+        {"a\r\nb", "a\r\nb\r\n\r\n", "\r\n\r\n"},
+        {"a\r\nb", "a\r\nb\r\nc\r\n\r\n", "\r\nc\r\n\r\n"},
         {"a\r\nb\r\n", "a\r\nb\r\nc", "c\r\n"},
         // The backup's form: every entry after a line break, none at the end.
         {"\r\none\r\ntwo", "\r\none\r\nthree", "\r\nthree"},
