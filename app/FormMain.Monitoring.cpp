@@ -370,20 +370,57 @@ void TMainForm::UnregisterMonitorHotKey() {
     hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotMonitorID));
 }
 
+void TMainForm::RegisterRecallHotKey() {
+    const RMonitorHotKey key = SplitShortCut(hotRecall->HotKey());
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    FHotRecallID = hotKeys.GlobalAddAtom(u"hotRecall");
+    FRecallKeyRegistered = true;
+    // On Wayland this is one more shortcut of the portal session the monitoring key opened:
+    // the desktop binds both together, and its answer comes through the same reach report.
+    hotKeys.DescribeHotKey(static_cast<int>(FHotRecallID), u"Recall a collected line");
+    hotKeys.RegisterHotKey(this, static_cast<int>(FHotRecallID), key.Modifiers, key.VirtualKey);
+}
+
+void TMainForm::UnregisterRecallHotKey() {
+    if (!FRecallKeyRegistered)
+        return;
+    FRecallKeyRegistered = false;
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    hotKeys.UnregisterHotKey(this, static_cast<int>(FHotRecallID));
+    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotRecallID));
+}
+
+void TMainForm::hotRecallChange(QObject*) {
+    // As the monitoring key: only a registered key follows its field.
+    if (!FRecallKeyRegistered)
+        return;
+    UnregisterRecallHotKey();
+    RegisterRecallHotKey();
+}
+
 void TMainForm::HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach) {
     const RMonitorHotKey key = SplitShortCut(hotMonitor->HotKey());
-    const std::u16string combination = WrenPlatform::HotKeyText(key.Modifiers, key.VirtualKey);
+    std::u16string combination = WrenPlatform::HotKeyText(key.Modifiers, key.VirtualKey);
+    // The desktop answers for every key of the program at once (one portal session).
+    std::u16string keys = u"hot key";
+    if (FRecallKeyRegistered) {
+        const RMonitorHotKey recall = SplitShortCut(hotRecall->HotKey());
+        combination += u", " + WrenPlatform::HotKeyText(recall.Modifiers, recall.VirtualKey);
+        keys = u"hot keys";
+    }
     lblHotKeyWayland->setVisible(!Reach.Global);
     if (!WrenCore::AppDataCore)
         return;
     if (Reach.Global)
         WrenCore::AppDataCore->LogInfo(
-            u"Global hot key " + combination + u" granted by the desktop" +
+            u"Global " + keys + u" " + combination + u" granted by the desktop" +
             (Reach.Detail.empty() ? std::u16string() : u" (it shows it as " + Reach.Detail + u")") +
             u".");
     else
-        WrenCore::AppDataCore->LogInfo(u"No global hot key " + combination + u": " + Reach.Detail +
-                                       u". F9 works inside the window.");
+        WrenCore::AppDataCore->LogInfo(
+            u"No global " + keys + u" " + combination + u": " + Reach.Detail +
+            u". F9 works inside the window" +
+            (FRecallKeyRegistered ? u"; \"snipcase --recall\" opens the recall popup." : u"."));
 }
 
 void TMainForm::hotMonitorChange(QObject*) {
