@@ -342,52 +342,57 @@ RMonitorHotKey SplitShortCut(WrenVcl::TShortCut shortCut) {
     return {modifiers, shortCut & 0xFFu};
 }
 
+// Registers the combination of Field for Window under the atom of Name. A desktop that binds
+// keys itself (the desktop portal on Wayland) answers later, and may show the user the
+// description of what the key is for.
+std::uint32_t RegisterFieldKey(QObject* Window, const WrenVcl::THotKey* Field,
+                               std::u16string_view Name, std::u16string_view Description) {
+    const RMonitorHotKey key = SplitShortCut(Field->HotKey());
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    const std::uint32_t id = hotKeys.GlobalAddAtom(Name);
+    hotKeys.DescribeHotKey(static_cast<int>(id), Description);
+    hotKeys.RegisterHotKey(Window, static_cast<int>(id), key.Modifiers, key.VirtualKey);
+    return id;
+}
+
+void UnregisterKey(QObject* Window, std::uint32_t Id) {
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    hotKeys.UnregisterHotKey(Window, static_cast<int>(Id));
+    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(Id));
+}
+
 } // namespace
 
 void TMainForm::RegisterMonitorHotKey() {
-    const RMonitorHotKey key = SplitShortCut(hotMonitor->HotKey());
-    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
-    FHotMonitorID = hotKeys.GlobalAddAtom(u"hotStartMonitor");
     FHotKeyRegistered = true;
-    // A desktop that binds the key itself (the desktop portal on Wayland) answers later, and
-    // may show the user what the key is for.
-    hotKeys.DescribeHotKey(static_cast<int>(FHotMonitorID), u"Monitor clipboard");
-    hotKeys.SetReachReport(
+    WrenPlatform::HotKeyService().Get().SetReachReport(
         [form = QPointer<TMainForm>(this)](const WrenPlatform::RHotKeyReach& reach) {
             if (form)
                 form->HotKeyReachChanged(reach);
         });
-    hotKeys.RegisterHotKey(this, static_cast<int>(FHotMonitorID), key.Modifiers, key.VirtualKey);
+    FHotMonitorID = RegisterFieldKey(this, hotMonitor, u"hotStartMonitor", u"Monitor clipboard");
 }
 
 void TMainForm::UnregisterMonitorHotKey() {
     if (!FHotKeyRegistered)
         return;
     FHotKeyRegistered = false;
-    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
-    hotKeys.SetReachReport({});
-    hotKeys.UnregisterHotKey(this, static_cast<int>(FHotMonitorID));
-    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotMonitorID));
+    WrenPlatform::HotKeyService().Get().SetReachReport({});
+    UnregisterKey(this, FHotMonitorID);
 }
 
 void TMainForm::RegisterRecallHotKey() {
-    const RMonitorHotKey key = SplitShortCut(hotRecall->HotKey());
-    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
-    FHotRecallID = hotKeys.GlobalAddAtom(u"hotRecall");
     FRecallKeyRegistered = true;
     // On Wayland this is one more shortcut of the portal session the monitoring key opened:
     // the desktop binds both together, and its answer comes through the same reach report.
-    hotKeys.DescribeHotKey(static_cast<int>(FHotRecallID), u"Recall a collected line");
-    hotKeys.RegisterHotKey(this, static_cast<int>(FHotRecallID), key.Modifiers, key.VirtualKey);
+    FHotRecallID = RegisterFieldKey(this, hotRecall, u"hotRecall", u"Recall a collected line");
 }
 
 void TMainForm::UnregisterRecallHotKey() {
     if (!FRecallKeyRegistered)
         return;
     FRecallKeyRegistered = false;
-    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
-    hotKeys.UnregisterHotKey(this, static_cast<int>(FHotRecallID));
-    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotRecallID));
+    UnregisterKey(this, FHotRecallID);
 }
 
 void TMainForm::hotRecallChange(QObject*) {

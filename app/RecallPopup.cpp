@@ -253,8 +253,12 @@ void TRecallPopup::Open(const std::string& ActivationToken) {
     if (!OnX11() && !ActivationToken.empty())
         qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(ActivationToken));
     show();
-    raise();
-    activateWindow();
+    // On X11 the popup grabs the keyboard: activating it would take the X focus from the
+    // user's window, which would not get it back once the popup is gone.
+    if (!OnX11()) {
+        raise();
+        activateWindow();
+    }
     edtRecall->setFocus(Qt::PopupFocusReason);
 }
 

@@ -143,6 +143,7 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "chkTrim",
                                             "chkDate",
                                             "hotMonitor",
+                                            "hotRecall",
                                             "edtIgnoreCopiesFrom",
                                             "chkBackup",
                                             "PathBackup",
