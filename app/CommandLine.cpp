@@ -73,6 +73,10 @@ RCommandLine ParseCommandLine(int Argc, const char* const* Argv) {
             result.Toggle = true;
             continue;
         }
+        if (argument == "--recall") {
+            result.Recall = true;
+            continue;
+        }
         if (argument == "--show") {
             show = true;
             continue;
@@ -117,7 +121,12 @@ RCommandLine ParseCommandLine(int Argc, const char* const* Argv) {
         return invalid("--show and --toggle cannot be used together");
     if (show && result.Minimized)
         return invalid("--show and --minimized cannot be used together");
-    if (result.Toggle)
+    if (result.Recall && (show || result.Toggle))
+        return invalid(std::string("--recall and ") + (show ? "--show" : "--toggle") +
+                       " cannot be used together");
+    if (result.Recall)
+        result.InstanceCommand = CommandRecall;
+    else if (result.Toggle)
         result.InstanceCommand = CommandToggle;
     else if (!result.Minimized)
         result.InstanceCommand = CommandShow;
@@ -135,6 +144,8 @@ std::string HelpText() {
            "  --show        bring the window back (what a start without options does)\n"
            "  --toggle      switch monitoring on or off without showing the window; when\n"
            "                Snipcase is not running, start it with monitoring on\n"
+           "  --recall      open the recall popup: any collected line back on the clipboard;\n"
+           "                when Snipcase is not running, start it and open the popup\n"
            "  --minimized   start minimised, to the notification area when \"Minimize to\n"
            "                tray\" is on; a running Snipcase is left as it is\n"
            "  -h, --help    show this help and exit\n"

@@ -17,6 +17,7 @@ namespace Snipcase {
 // The command words a start of the program hands to the instance already running.
 inline constexpr std::u16string_view CommandShow = u"show";
 inline constexpr std::u16string_view CommandToggle = u"toggle";
+inline constexpr std::u16string_view CommandRecall = u"recall";
 
 // What the shell gets for a command line that cannot be used.
 inline constexpr int ExitUsageError = 2;
@@ -33,8 +34,10 @@ struct RCommandLine {
     bool Minimized = false;
     // --toggle: when no instance runs, this start leaves monitoring on.
     bool Toggle = false;
-    // What a running instance is asked to do: CommandShow, CommandToggle, or nothing (empty) for
-    // a start with --minimized alone, which must not pop a running window up.
+    // --recall: the recall popup opens (once started, when no instance runs).
+    bool Recall = false;
+    // What a running instance is asked to do: CommandShow, CommandToggle, CommandRecall, or
+    // nothing (empty) for a start with --minimized alone, which must not pop a running window up.
     std::u16string InstanceCommand;
     // For Invalid: the message, naming the option, with the hint to --help.
     std::string Error;

@@ -403,6 +403,19 @@ QGroupBox* TMainForm::CreateClipboardBox() {
     hotMonitor = Named(new WrenVcl::THotKey(grpClipboard), "hotMonitor");
     hotMonitor->SetHotKey(WrenVcl::scCtrl | 0x78);
     clip->addWidget(hotMonitor);
+    // Ctrl+Shift+F9: beside the monitoring key, and bound by none of GNOME, KDE Plasma and
+    // sway (Ctrl+Alt+F-keys switch consoles, Super+V and Ctrl+Shift+V are taken).
+    lblHotKeyRecall =
+        Named(new QLabel(
+                  QStringLiteral("'Recall' global hotkey (any earlier line back on the clipboard)"),
+                  grpClipboard),
+              "lblHotKeyRecall");
+    lblHotKeyRecall->setWordWrap(true);
+    clip->addWidget(lblHotKeyRecall);
+    hotRecall = Named(new WrenVcl::THotKey(grpClipboard), "hotRecall");
+    hotRecall->SetHotKey(WrenVcl::scCtrl | WrenVcl::scShift | 0x78);
+    lblHotKeyRecall->setBuddy(hotRecall);
+    clip->addWidget(hotRecall);
     // Hidden until the desktop says that it gives the program no key of its own.
     lblHotKeyWayland =
         Named(new QLabel(QStringLiteral("This desktop gives the program no global hot key: "

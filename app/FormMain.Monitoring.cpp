@@ -385,48 +385,90 @@ RMonitorHotKey SplitShortCut(WrenVcl::TShortCut shortCut) {
     return {modifiers, shortCut & 0xFFu};
 }
 
+// Registers the combination of Field for Window under the atom of Name. A desktop that binds
+// keys itself (the desktop portal on Wayland) answers later, and may show the user the
+// description of what the key is for.
+std::uint32_t RegisterFieldKey(QObject* Window, const WrenVcl::THotKey* Field,
+                               std::u16string_view Name, std::u16string_view Description) {
+    const RMonitorHotKey key = SplitShortCut(Field->HotKey());
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    const std::uint32_t id = hotKeys.GlobalAddAtom(Name);
+    hotKeys.DescribeHotKey(static_cast<int>(id), Description);
+    hotKeys.RegisterHotKey(Window, static_cast<int>(id), key.Modifiers, key.VirtualKey);
+    return id;
+}
+
+void UnregisterKey(QObject* Window, std::uint32_t Id) {
+    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
+    hotKeys.UnregisterHotKey(Window, static_cast<int>(Id));
+    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(Id));
+}
+
 } // namespace
 
 void TMainForm::RegisterMonitorHotKey() {
-    const RMonitorHotKey key = SplitShortCut(hotMonitor->HotKey());
-    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
-    FHotMonitorID = hotKeys.GlobalAddAtom(u"hotStartMonitor");
     FHotKeyRegistered = true;
-    // A desktop that binds the key itself (the desktop portal on Wayland) answers later, and
-    // may show the user what the key is for.
-    hotKeys.DescribeHotKey(static_cast<int>(FHotMonitorID), u"Monitor clipboard");
-    hotKeys.SetReachReport(
+    WrenPlatform::HotKeyService().Get().SetReachReport(
         [form = QPointer<TMainForm>(this)](const WrenPlatform::RHotKeyReach& reach) {
             if (form)
                 form->HotKeyReachChanged(reach);
         });
-    hotKeys.RegisterHotKey(this, static_cast<int>(FHotMonitorID), key.Modifiers, key.VirtualKey);
+    FHotMonitorID = RegisterFieldKey(this, hotMonitor, u"hotStartMonitor", u"Monitor clipboard");
 }
 
 void TMainForm::UnregisterMonitorHotKey() {
     if (!FHotKeyRegistered)
         return;
     FHotKeyRegistered = false;
-    WrenPlatform::IHotKeys& hotKeys = WrenPlatform::HotKeyService().Get();
-    hotKeys.SetReachReport({});
-    hotKeys.UnregisterHotKey(this, static_cast<int>(FHotMonitorID));
-    hotKeys.GlobalDeleteAtom(static_cast<std::uint16_t>(FHotMonitorID));
+    WrenPlatform::HotKeyService().Get().SetReachReport({});
+    UnregisterKey(this, FHotMonitorID);
+}
+
+void TMainForm::RegisterRecallHotKey() {
+    FRecallKeyRegistered = true;
+    // On Wayland this is one more shortcut of the portal session the monitoring key opened:
+    // the desktop binds both together, and its answer comes through the same reach report.
+    FHotRecallID = RegisterFieldKey(this, hotRecall, u"hotRecall", u"Recall a collected line");
+}
+
+void TMainForm::UnregisterRecallHotKey() {
+    if (!FRecallKeyRegistered)
+        return;
+    FRecallKeyRegistered = false;
+    UnregisterKey(this, FHotRecallID);
+}
+
+void TMainForm::hotRecallChange(QObject*) {
+    // As the monitoring key: only a registered key follows its field.
+    if (!FRecallKeyRegistered)
+        return;
+    UnregisterRecallHotKey();
+    RegisterRecallHotKey();
 }
 
 void TMainForm::HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach) {
     const RMonitorHotKey key = SplitShortCut(hotMonitor->HotKey());
-    const std::u16string combination = WrenPlatform::HotKeyText(key.Modifiers, key.VirtualKey);
+    std::u16string combination = WrenPlatform::HotKeyText(key.Modifiers, key.VirtualKey);
+    // The desktop answers for every key of the program at once (one portal session).
+    std::u16string keys = u"hot key";
+    if (FRecallKeyRegistered) {
+        const RMonitorHotKey recall = SplitShortCut(hotRecall->HotKey());
+        combination += u", " + WrenPlatform::HotKeyText(recall.Modifiers, recall.VirtualKey);
+        keys = u"hot keys";
+    }
     lblHotKeyWayland->setVisible(!Reach.Global);
     if (!WrenCore::AppDataCore)
         return;
     if (Reach.Global)
         WrenCore::AppDataCore->LogInfo(
-            u"Global hot key " + combination + u" granted by the desktop" +
+            u"Global " + keys + u" " + combination + u" granted by the desktop" +
             (Reach.Detail.empty() ? std::u16string() : u" (it shows it as " + Reach.Detail + u")") +
             u".");
     else
-        WrenCore::AppDataCore->LogInfo(u"No global hot key " + combination + u": " + Reach.Detail +
-                                       u". F9 works inside the window.");
+        WrenCore::AppDataCore->LogInfo(
+            u"No global " + keys + u" " + combination + u": " + Reach.Detail +
+            u". F9 works inside the window" +
+            (FRecallKeyRegistered ? u"; \"snipcase --recall\" opens the recall popup." : u"."));
 }
 
 void TMainForm::hotMonitorChange(QObject*) {

@@ -76,10 +76,18 @@ void TMainForm::mnuCopyClick(QObject*) {
     const std::u16string& text = mmoClipboard->Text();
     if (text.empty())
         return;
-    if (WrenVcl::WriteClipboardText(text, ClipboardWriteAttempts))
-        FPadCopy = text;
-    else
+    if (!CopyAsOwnText(text))
         WrenVcl::ShowErrorBox(u"The collected text could not be copied: the clipboard is busy.");
+}
+
+bool TMainForm::CopyAsOwnText(const std::u16string& Text) {
+    // Marked before the write, so that no clipboard change the write lets through is taken for
+    // someone else's copy.
+    FPadCopy = Text;
+    if (WrenVcl::WriteClipboardText(Text, ClipboardWriteAttempts))
+        return true;
+    FPadCopy.reset();
+    return false;
 }
 
 bool TMainForm::TakePadCopyMark(const std::u16string& Text) {

@@ -13,6 +13,7 @@
 #include "InternetLabel.h"
 #include "Platform.HotKey.h"
 #include "ProductAddresses.h"
+#include "RecallPopup.h"
 #include "RecoveryFile.h"
 #include "UKITScan.h"
 #include "WrenCore.AppData.h"
@@ -150,6 +151,7 @@ void TMainForm::ConnectHandlers() {
     Bind(this, chkAutoStartUp, &QCheckBox::toggled, &TMainForm::chkAutoStartUpClick);
     Bind(this, chkTrim, &QCheckBox::toggled, &TMainForm::chkTrimClick);
     Bind(this, hotMonitor, &WrenVcl::THotKey::changed, &TMainForm::hotMonitorChange);
+    Bind(this, hotRecall, &WrenVcl::THotKey::changed, &TMainForm::hotRecallChange);
     Bind(this, spnOpacity, &QSpinBox::valueChanged, &TMainForm::spnOpacityChange);
     Bind(this, spnHideHint, &QSpinBox::valueChanged, &TMainForm::spnHideHintChange);
 
@@ -200,6 +202,7 @@ void TMainForm::FormPostInitialize() {
     LoadCategoriesAtStartUp();
     StartUpStep([this] { LoadSeparatorFile(); });
     StartUpStep([this] { RegisterMonitorHotKey(); });
+    StartUpStep([this] { RegisterRecallHotKey(); });
     UpdateMainCaption();
     lblVersion->setText(QStringLiteral("Version: ") + Q(WrenVcl::GetVersionInfoV()));
     inetHome->SetLink(ProductAboutHomePage);
@@ -254,6 +257,7 @@ void TMainForm::FormPreRelease() {
     }
     FClipboardListener.reset();
     UnregisterMonitorHotKey();
+    UnregisterRecallHotKey();
     Guarded([this] { SaveSeparatorFile(); });
     if (saveError) {
         ++FExitSaveFailures;
@@ -507,9 +511,11 @@ bool TMainForm::event(QEvent* event) {
         return true;
     }
     if (event->type() == WrenPlatform::THotKeyEvent::EventType()) {
-        if (static_cast<WrenPlatform::THotKeyEvent*>(event)->Id() ==
-            static_cast<int>(FHotMonitorID))
+        const auto* hotKey = static_cast<WrenPlatform::THotKeyEvent*>(event);
+        if (hotKey->Id() == static_cast<int>(FHotMonitorID))
             actToggleMonitor->trigger();
+        else if (hotKey->Id() == static_cast<int>(FHotRecallID) && FRecallKeyRegistered)
+            Guarded([&] { ShowRecall(hotKey->ActivationToken()); });
         return true;
     }
     return TWrenForm::event(event);

@@ -75,6 +75,7 @@ class TCategoryButton;
 class TCoolTrayIcon;
 class THintSystem;
 class TKITScanner;
+class TRecallPopup;
 
 // What the pad shows on the first run, until monitoring starts.
 inline constexpr std::u16string_view WelcomeText =
@@ -130,6 +131,18 @@ public:
     // The desktop granted or refused the hot key after its registration (the desktop portal).
     void HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach);
     std::uint32_t HotMonitorID() const { return FHotMonitorID; }
+    // The second global key: it opens the recall popup (so does --recall).
+    void RegisterRecallHotKey();
+    void UnregisterRecallHotKey();
+    std::uint32_t HotRecallID() const { return FHotRecallID; }
+    // Opens the recall popup over whatever window has the focus. ActivationToken: what the
+    // desktop gave with the key press for the popup to take the focus (Wayland), if anything.
+    void ShowRecall(const std::string& ActivationToken = {});
+    // The recall popup, once it has been opened; null before.
+    TRecallPopup* RecallPopup() const { return FRecallPopup.get(); }
+    // Puts Text on the clipboard as the program's own copy: the clipboard change it makes is
+    // neither captured nor warned of (the backup still gets it). False when the clipboard is busy.
+    bool CopyAsOwnText(const std::u16string& Text);
     // True when Program is one that "Ignore copies from:" names; the log then says which program
     // was left out (never what it copied).
     bool IgnoresCopyFrom(const WrenPlatform::RProgramIdentity& Program);
@@ -165,6 +178,7 @@ public:
     void mmoCategoriesChange(QObject* Sender);
     void grpAutoClick(QObject* Sender);
     void hotMonitorChange(QObject* Sender);
+    void hotRecallChange(QObject* Sender);
     void chkAutoMonitorClick(QObject* Sender);
     void DisableLineDuplicates(QObject* Sender);
     void spnOpacityChange(QObject* Sender);
@@ -234,6 +248,8 @@ public:
     // Shown while the desktop gives the program no global key (Wayland without the portal's
     // global shortcuts, or a portal that refused them).
     QLabel* lblHotKeyWayland;
+    QLabel* lblHotKeyRecall;
+    WrenVcl::THotKey* hotRecall;
     QGroupBox* grpDuplicate;
     WrenVcl::TTesselCheckBox* chkWeakDupe;
     QLabel* lblDuplicate;
@@ -447,6 +463,10 @@ private:
     std::unique_ptr<WrenVcl::TClipboardListener> FClipboardListener;
     std::uint32_t FHotMonitorID = 0;
     bool FHotKeyRegistered = false;
+    std::uint32_t FHotRecallID = 0;
+    bool FRecallKeyRegistered = false;
+    // Not a child of the window: the settings walk must not keep the popup's controls.
+    std::unique_ptr<TRecallPopup> FRecallPopup;
     // Owns the tray menu items that are not kept in the settings file: outside the window's
     // object tree, the settings walk does not see them.
     std::unique_ptr<QObject> FUnkeptTrayItems;

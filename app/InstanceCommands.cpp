@@ -94,6 +94,10 @@ bool RunInstanceCommand(TMainForm& Form, std::u16string_view Command) {
         BringWindowBack(Form);
         return true;
     }
+    if (Command == CommandRecall) {
+        Guarded([&Form] { Form.ShowRecall(); });
+        return true;
+    }
     if (Command == CommandToggle) {
         // As the hot key does: nothing while the window is closing (the action is disabled).
         Form.actToggleMonitor->trigger();
@@ -107,6 +111,12 @@ void BringWindowBack(TMainForm& Form) {
         Form.TrayIcon->PutIconOnlyInTask();
     else
         WrenVcl::AppData->Restore();
+}
+
+void RecallOnceStarted(TMainForm* Form) {
+    // As MonitorOnceStarted: posted events arrive in order, after the late initialization.
+    QMetaObject::invokeMethod(
+        Form, [Form] { Guarded([Form] { Form->ShowRecall(); }); }, Qt::QueuedConnection);
 }
 
 void MonitorOnceStarted(TMainForm* Form) {

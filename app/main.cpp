@@ -61,6 +61,8 @@ int RunProgram(const Snipcase::RCommandLine& CommandLine, WrenVcl::TInstanceClai
             mainForm->showMinimized(); // the window's own handler takes it to the tray
         if (CommandLine.Toggle)
             Snipcase::MonitorOnceStarted(mainForm);
+        if (CommandLine.Recall)
+            Snipcase::RecallOnceStarted(mainForm);
     } catch (...) {
         // Shown while the application object (and its display) still exists.
         Snipcase::ReportStartFailure(std::current_exception());

@@ -7,8 +7,10 @@
 
 namespace WrenPlatform {
 
-THotKeyEvent::THotKeyEvent(int id, unsigned modifiers, unsigned virtualKey)
-    : QEvent(EventType()), FId(id), FModifiers(modifiers), FVirtualKey(virtualKey) {}
+THotKeyEvent::THotKeyEvent(int id, unsigned modifiers, unsigned virtualKey,
+                           std::string activationToken)
+    : QEvent(EventType()), FId(id), FModifiers(modifiers), FVirtualKey(virtualKey),
+      FActivationToken(std::move(activationToken)) {}
 
 QEvent::Type THotKeyEvent::EventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());

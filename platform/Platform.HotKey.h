@@ -28,17 +28,21 @@ using TVerboseLog = std::function<void(const std::u16string& message)>;
 // Posted to the registering window on every press of its combination, key repeat included.
 class THotKeyEvent : public QEvent {
 public:
-    THotKeyEvent(int id, unsigned modifiers, unsigned virtualKey);
+    THotKeyEvent(int id, unsigned modifiers, unsigned virtualKey, std::string activationToken = {});
     static QEvent::Type EventType();
 
     int Id() const { return FId; }
     unsigned Modifiers() const { return FModifiers; }
     unsigned VirtualKey() const { return FVirtualKey; }
+    // The token with which a window opened for the key may take the focus (xdg-activation), when
+    // the desktop gave one with the press; empty otherwise.
+    const std::string& ActivationToken() const { return FActivationToken; }
 
 private:
     int FId;
     unsigned FModifiers;
     unsigned FVirtualKey;
+    std::string FActivationToken;
 };
 
 // What the desktop made of the registered combinations, for services where it answers after

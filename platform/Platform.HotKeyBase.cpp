@@ -51,12 +51,14 @@ void THotKeysBase::UnregisterAll() {
     FRegistrations.clear();
 }
 
-bool THotKeysBase::Deliver(unsigned modifiers, unsigned virtualKey) {
+bool THotKeysBase::Deliver(unsigned modifiers, unsigned virtualKey,
+                           const std::string& activationToken) {
     for (const RRegistration& registration : FRegistrations)
         if (registration.Modifiers == modifiers && registration.VirtualKey == virtualKey) {
             if (registration.Window)
                 QCoreApplication::postEvent(
-                    registration.Window, new THotKeyEvent(registration.Id, modifiers, virtualKey));
+                    registration.Window,
+                    new THotKeyEvent(registration.Id, modifiers, virtualKey, activationToken));
             return true;
         }
     return false;

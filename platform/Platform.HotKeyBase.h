@@ -47,7 +47,7 @@ protected:
     virtual void Ungrab(unsigned modifiers, unsigned virtualKey) = 0;
 
     // Posts the hot-key event to the window registered for the combination; false when none is.
-    bool Deliver(unsigned modifiers, unsigned virtualKey);
+    bool Deliver(unsigned modifiers, unsigned virtualKey, const std::string& activationToken = {});
     // Gives every combination back; a service calls it on destruction while it can still ungrab.
     void UnregisterAll();
     void LogVerbose(const std::u16string& message) const;

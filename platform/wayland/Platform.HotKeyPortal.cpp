@@ -393,8 +393,14 @@ void TPortalAgent::OnActivated(const QDBusMessage& message) {
         ObjectPathOf(arguments.at(0)) != FSession)
         return;
     const auto found = FBound.find(arguments.at(1).toString());
-    if (found != FBound.end())
-        FOwner.Deliver(found->second.first, found->second.second);
+    if (found == FBound.end())
+        return;
+    // Portals from version 2 on may pass a token with which a window opened for the key can
+    // take the focus.
+    const QVariantMap options =
+        arguments.size() > 3 ? qdbus_cast<QVariantMap>(arguments.at(3)) : QVariantMap();
+    FOwner.Deliver(found->second.first, found->second.second,
+                   options.value(QStringLiteral("activation_token")).toString().toStdString());
 }
 
 void TPortalAgent::OnPortalGone() {

@@ -27,6 +27,8 @@ TEST(CommandLine, OurOptionsAndWhatARunningInstanceIsAsked) {
         {{"--toggle"}, false, true, u"toggle"},
         {{"--minimized"}, true, false, u""},
         {{"--minimized", "--toggle"}, true, true, u"toggle"},
+        {{"--recall"}, false, false, u"recall"},
+        {{"--minimized", "--recall"}, true, false, u"recall"},
     };
     for (const RCase& item : cases) {
         const RCommandLine line = Parse(item.Arguments);
@@ -34,6 +36,7 @@ TEST(CommandLine, OurOptionsAndWhatARunningInstanceIsAsked) {
         EXPECT_EQ(line.Minimized, item.Minimized);
         EXPECT_EQ(line.Toggle, item.Toggle);
         EXPECT_EQ(line.InstanceCommand, item.Command);
+        EXPECT_EQ(line.Recall, item.Command == u"recall");
         EXPECT_EQ(line.QtArguments, std::vector<std::string>{"/usr/bin/snipcase"});
     }
     EXPECT_EQ(Parse({"--toggle", "--help"}).Action, RCommandLine::Help);
@@ -114,6 +117,8 @@ TEST(CommandLine, WhatItDoesNotUnderstandIsAClearUsageError) {
         {{"-platform"}, "snipcase: option '-platform' needs a value\n"},
         {{"--show", "--toggle"}, "snipcase: --show and --toggle cannot be used together\n"},
         {{"--minimized", "--show"}, "snipcase: --show and --minimized cannot be used together\n"},
+        {{"--recall", "--show"}, "snipcase: --recall and --show cannot be used together\n"},
+        {{"--toggle", "--recall"}, "snipcase: --recall and --toggle cannot be used together\n"},
     };
     for (const RCase& item : cases) {
         const RCommandLine line = Parse(item.Arguments);
@@ -126,7 +131,8 @@ TEST(CommandLine, WhatItDoesNotUnderstandIsAClearUsageError) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = Snipcase::HelpText();
-    for (const char* option : {"--show", "--toggle", "--minimized", "--help", "--version"})
+    for (const char* option :
+         {"--show", "--toggle", "--recall", "--minimized", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(Snipcase::VersionText().rfind("snipcase ", 0), 0u);
 }

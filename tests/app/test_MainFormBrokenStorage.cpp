@@ -24,7 +24,7 @@ protected:
         Clipboard.CopyText(u"at start");
         StartForm();
         EXPECT_EQ(Clipboard.HandlerCount(), 1u) << "the listener";
-        EXPECT_EQ(HotKeys.Grabbed.size(), 1u) << "the hot key";
+        EXPECT_EQ(HotKeys.Grabbed.size(), 2u) << "the hot keys";
         EXPECT_TRUE(Form->Monitoring());
     }
     std::u16string Selected() const {

@@ -142,7 +142,7 @@ TEST_F(MainFormExitSaveTest, ASessionCheckpointSavesAndMonitoringGoesOn) {
     EXPECT_FALSE(Form->Released());
     EXPECT_TRUE(Form->Monitoring());
     EXPECT_EQ(Clipboard.HandlerCount(), 1u);
-    EXPECT_EQ(HotKeys.Grabbed.size(), 1u);
+    EXPECT_EQ(HotKeys.Grabbed.size(), 2u); // the monitoring and the recall keys
 
     // What comes after the checkpoint is captured, and the close saves it, settings included.
     Form->mmoSeparator->SetText(u"");

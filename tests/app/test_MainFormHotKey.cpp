@@ -30,15 +30,17 @@ TEST_F(MainFormHotKeyTest, TheDesktopsAnswerShowsOrHidesTheNoteAndIsLoggedOnce) 
     HotKeys.ReportReach({false, u"no desktop portal runs on the session bus"});
     EXPECT_TRUE(NoteShown());
     EXPECT_EQ(LogLines(WrenCore::lvInfos).size(), before + 1);
-    EXPECT_EQ(LastInfo(), u"No global hot key Ctrl+F9: no desktop portal runs on the session "
-                          u"bus. F9 works inside the window.");
+    EXPECT_EQ(LastInfo(),
+              u"No global hot keys Ctrl+F9, Ctrl+Shift+F9: no desktop portal runs on the session "
+              u"bus. F9 works inside the window; \"snipcase --recall\" opens the recall popup.");
 
     HotKeys.ReportReach({true, u"Meta+Ctrl+F9"});
     EXPECT_FALSE(NoteShown());
     EXPECT_EQ(LastInfo(),
-              u"Global hot key Ctrl+F9 granted by the desktop (it shows it as Meta+Ctrl+F9).");
+              u"Global hot keys Ctrl+F9, Ctrl+Shift+F9 granted by the desktop (it shows it as "
+              u"Meta+Ctrl+F9).");
     HotKeys.ReportReach({true, u""});
-    EXPECT_EQ(LastInfo(), u"Global hot key Ctrl+F9 granted by the desktop.");
+    EXPECT_EQ(LastInfo(), u"Global hot keys Ctrl+F9, Ctrl+Shift+F9 granted by the desktop.");
 }
 
 TEST_F(MainFormHotKeyTest, AChangedKeyIsDescribedAndAnsweredLikeTheFirst) {
@@ -46,12 +48,16 @@ TEST_F(MainFormHotKeyTest, AChangedKeyIsDescribedAndAnsweredLikeTheFirst) {
     Form->hotMonitor->SetHotKey(WrenVcl::scCtrl | WrenVcl::scShift | 'K');
     EXPECT_TRUE(HotKeys.Grabbed.contains(
         {WrenPlatform::MOD_CONTROL | WrenPlatform::MOD_SHIFT, static_cast<unsigned>('K')}));
-    EXPECT_EQ(HotKeys.Grabbed.size(), 1u);
+    // Beside it the recall key, which the change leaves as it is.
+    EXPECT_EQ(HotKeys.Grabbed.size(), 2u);
+    EXPECT_TRUE(HotKeys.Grabbed.contains({WrenPlatform::MOD_CONTROL | WrenPlatform::MOD_SHIFT,
+                                          static_cast<unsigned>(WrenPlatform::VK_F9)}));
     EXPECT_EQ(HotKeys.Description(static_cast<int>(Form->HotMonitorID())), u"Monitor clipboard");
     HotKeys.ReportReach({false, u"the global shortcut was cancelled (by the user)"});
     EXPECT_TRUE(NoteShown());
-    EXPECT_EQ(LastInfo(), u"No global hot key Ctrl+Shift+K: the global shortcut was cancelled (by "
-                          u"the user). F9 works inside the window.");
+    EXPECT_EQ(LastInfo(), u"No global hot keys Ctrl+Shift+K, Ctrl+Shift+F9: the global shortcut "
+                          u"was cancelled (by the user). F9 works inside the window; \"snipcase "
+                          u"--recall\" opens the recall popup.");
 }
 
 TEST_F(MainFormHotKeyTest, AnAnswerAfterTheExitReachesNoWindow) {

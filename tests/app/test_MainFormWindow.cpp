@@ -88,7 +88,7 @@ TEST_F(MainFormWindowTest, AHotKeyRestoredFromTheSettingsIsRegisteredOnce) {
     RestartCore();
     Start();
     EXPECT_TRUE(refused.empty()) << WrenCore::Utf16ToUtf8(refused.front());
-    EXPECT_EQ(HotKeys.Grabbed.size(), 1u);
+    EXPECT_EQ(HotKeys.Grabbed.size(), 2u); // the monitoring and the recall keys
     ASSERT_TRUE(Form->Monitoring());
     ASSERT_TRUE(HotKeys.Press(WrenPlatform::MOD_CONTROL, 0x79));
     QCoreApplication::sendPostedEvents(Form, WrenPlatform::THotKeyEvent::EventType());
@@ -143,6 +143,7 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "chkTrim",
                                             "chkDate",
                                             "hotMonitor",
+                                            "hotRecall",
                                             "edtIgnoreCopiesFrom",
                                             "chkBackup",
                                             "PathBackup",

@@ -1,8 +1,8 @@
 // A desktop portal that offers global shortcuts, on the session bus it is started with: it grants
 // every shortcut it is asked for, writes what it was asked into a file, one line each
 // ("CreateSession", "BindShortcuts <id> <preferred trigger> <description>", "Close"), and
-// activates the shortcuts last bound when it receives SIGUSR1, as a key press of the user
-// would. Prints "ready" once it owns the portal's name.
+// activates the first of the shortcuts last bound when it receives SIGUSR1, the second on
+// SIGUSR2, as a key press of the user would. Prints "ready" once it owns the portal's name.
 //
 // Usage: snipcase_e2e_fake_portal EVENTS-FILE
 #include "Platform.HotKeyPortal.h"
@@ -25,10 +25,12 @@ using WrenPlatform::TPortalShortcuts;
 
 namespace {
 
-volatile std::sig_atomic_t Presses = 0;
+// Presses of the first and of the second shortcut bound.
+volatile std::sig_atomic_t Presses[2] = {0, 0};
 
-void OnPress(int) {
-    Presses = Presses + 1;
+void OnPress(int Signal) {
+    const int which = Signal == SIGUSR2 ? 1 : 0;
+    Presses[which] = Presses[which] + 1;
 }
 
 QString SenderElement(const QDBusMessage& Message) {
@@ -73,8 +75,9 @@ public:
     TPortal(QDBusConnection Bus, TEvents& Events) : FBus(std::move(Bus)), FEvents(Events) {}
     uint Version() const { return 1; }
 
-    void Activate() {
-        for (const QString& id : FBoundIds) {
+    void Activate(int Which) {
+        if (Which < FBoundIds.size()) {
+            const QString& id = FBoundIds.at(Which);
             QDBusMessage signal =
                 QDBusMessage::createSignal(QString::fromLatin1(TPortalHotKeys::PortalPath),
                                            QString::fromLatin1(TPortalHotKeys::ShortcutsInterface),
@@ -161,11 +164,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::signal(SIGUSR1, OnPress);
+    std::signal(SIGUSR2, OnPress);
     QTimer presses;
-    int handled = 0;
+    int handled[2] = {0, 0};
     QObject::connect(&presses, &QTimer::timeout, [&] {
-        for (; handled < Presses; ++handled)
-            portal.Activate();
+        for (int which = 0; which < 2; ++which)
+            for (; handled[which] < Presses[which]; ++handled[which])
+                portal.Activate(which);
     });
     presses.start(10);
     std::puts("ready");

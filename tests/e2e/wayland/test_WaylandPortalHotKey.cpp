@@ -35,10 +35,19 @@ protected:
         return ReadFile(Events()).find(Line + "\n") != std::string::npos;
     }
 
-    // The user presses the key the portal bound.
-    void PressBoundKey() {
-        Portal->Signal(SIGUSR1);
+    // The user presses the key the portal bound: the monitoring key, or the recall key.
+    void PressBoundKey(int Signal = SIGUSR1) {
+        Portal->Signal(Signal);
         MarkAction();
+    }
+    // Whether sway shows a window with the caption Caption.
+    bool WindowShown(const std::string& Caption) {
+        const RRun tree = RunToEnd({"swaymsg", "-s", Sway->IpcSocket(), "-t", "get_tree"},
+                                   Environment(), Scratch);
+        return tree.Output.find("\"name\": \"" + Caption + "\"") != std::string::npos;
+    }
+    std::string Pasted() {
+        return RunToEnd({"wl-paste", "--no-newline"}, Environment(), Scratch).Output;
     }
 
     TChild* Portal = nullptr;
@@ -54,8 +63,10 @@ TEST_F(WaylandPortalHotKey, TheKeyBoundThroughThePortalTogglesMonitoringAndTheEx
     })) << "the portal was asked: "
         << ReadFile(Events()) << "\nprogram's errors:\n"
         << ProgramErrors();
+    // Both keys in one session: the monitoring key and the recall key.
     EXPECT_EQ(ReadFile(Events()),
-              "CreateSession\nBindShortcuts hotStartMonitor CTRL+F9 Monitor clipboard\n");
+              "CreateSession\nBindShortcuts hotStartMonitor CTRL+F9 Monitor clipboard\n"
+              "BindShortcuts hotRecall CTRL+SHIFT+F9 Recall a collected line\n");
 
     std::string backup;
     Copy("copied while on");
@@ -80,6 +91,37 @@ TEST_F(WaylandPortalHotKey, TheKeyBoundThroughThePortalTogglesMonitoringAndTheEx
     QuitProgram(TQuit::FileExit);
     EXPECT_TRUE(WaitUntil([&] { return Asked("Close"); }))
         << "the exit closes the session; the portal was asked: " << ReadFile(Events());
+    EXPECT_EQ(ReadFile(file), pad);
+}
+
+// The recall key is the session's second shortcut: the popup opens, takes the keyboard, filters as
+// typed, and Enter puts the line on the clipboard without capturing it again.
+TEST_F(WaylandPortalHotKey, TheRecallKeyOpensThePopupAndEnterCopiesWithoutACapture) {
+    WriteIni("[MainForm]\r\n");
+    std::string pad = "[Main category]\r\n";
+    const std::string file = CategoryFile("Main category");
+    StartProgram([&] { return ReadFile(file) == pad; });
+    ASSERT_TRUE(WaitUntil([&] {
+        return Asked("BindShortcuts hotRecall CTRL+SHIFT+F9 Recall a "
+                     "collected line");
+    })) << ReadFile(Events());
+    for (const char* text : {"Apple pie", "banana split"}) {
+        Copy(text);
+        pad += std::string(text) + "\r\n";
+        ExpectFileBecomes(file, pad, text);
+    }
+    PressBoundKey(SIGUSR2);
+    ASSERT_TRUE(WaitUntil([&] { return WindowShown("Recall"); })) << "no popup; program's errors:\n"
+                                                                  << ProgramErrors();
+    Client({"wtype", "-d", "50", "app"});
+    Client({"wtype", "-k", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return Pasted() == "Apple pie"; }))
+        << "the clipboard holds: " << Pasted();
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Recall"); }));
+    Copy("after the recall");
+    pad += "after the recall\r\n";
+    ExpectFileBecomes(file, pad, "the next copy, and nothing before it");
+    QuitProgram(TQuit::FileExit);
     EXPECT_EQ(ReadFile(file), pad);
 }
 
