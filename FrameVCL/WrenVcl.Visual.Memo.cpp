@@ -79,10 +79,13 @@ void TTesselMemo::AddLine(std::u16string_view line) {
     const bool ownEdits = FOwnEdits;
     ReplaceRange(end, end, Model().LineAddition(line));
     FOwnEdits = ownEdits;
-    // A caret at the end follows what is added, so the newest lines stay in view; a caret or
-    // selection elsewhere is left where the user put it.
-    if (caretAtEnd)
+    // With the caret at the end the newest lines stay in view: the caret follows them, or stays
+    // at the end of the row the user is typing, just above them. A caret or selection elsewhere
+    // is left where the user put it.
+    if (caretAtEnd) {
+        EnsureVisible(Model().Length());
         EnsureCaretVisible();
+    }
 }
 
 void TTesselMemo::Select(int start, int length) {

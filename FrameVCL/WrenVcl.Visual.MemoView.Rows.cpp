@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -321,14 +322,27 @@ void TMemoView::changeEvent(QEvent* event) {
 
 void TMemoView::UpdateCaret() {
     // Screen readers follow the caret; nothing is built for them while none listens.
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(
-            this, static_cast<int>(std::min<std::size_t>(FCaret, std::numeric_limits<int>::max())));
-        QAccessible::updateAccessibility(&moved);
+    if (AccessibleListens()) {
+        const auto offset = [](std::size_t at) {
+            return static_cast<int>(std::min<std::size_t>(at, std::numeric_limits<int>::max()));
+        };
+        QAccessibleTextCursorEvent moved(this, offset(FCaret));
+        TellAccessible(&moved);
+        if (HasSelection() || FToldSelection) {
+            QAccessibleTextSelectionEvent selected(this, offset(SelectionStart()),
+                                                   offset(SelectionEnd()));
+            TellAccessible(&selected);
+            FToldSelection = HasSelection();
+        }
     }
     FCaretShown = true;
-    if (hasFocus())
+    if (hasFocus()) {
         StartCaretBlink();
+        // The input method's candidate window follows the caret.
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition |
+                                               Qt::ImAnchorPosition | Qt::ImSurroundingText |
+                                               Qt::ImCurrentSelection);
+    }
     viewport()->update();
 }
 
@@ -346,6 +360,8 @@ void TMemoView::focusInEvent(QFocusEvent* event) {
 }
 
 void TMemoView::focusOutEvent(QFocusEvent* event) {
+    // What an input method composes is not left half done in a view the user left.
+    CommitPreedit();
     QAbstractScrollArea::focusOutEvent(event);
     FBlinkTimer.stop();
     viewport()->update();
@@ -354,7 +370,14 @@ void TMemoView::focusOutEvent(QFocusEvent* event) {
 void TMemoView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == FBlinkTimer.timerId()) {
         FCaretShown = !FCaretShown;
-        viewport()->update(RectOfOffset(FCaret).adjusted(-2, 0, 40, 0));
+        // The whole caret: the overwrite caret is as wide as the character it stands on.
+        QRect caret = RectOfOffset(FCaret);
+        if (FOverwrite) {
+            const QRect next = RectOfOffset(NextChar(FCaret));
+            if (next.top() == caret.top())
+                caret.setRight(std::max(caret.right(), next.right()));
+        }
+        viewport()->update(caret.adjusted(-2, 0, 2, 0));
     } else if (event->timerId() == FAutoScrollTimer.timerId()) {
         const QRect area = viewport()->rect();
         if (FAutoScrollPoint.y() < area.top())
