@@ -1,7 +1,11 @@
-// The pad's view at a million lines: a key typed at the first row, and a page down, each from the
-// key event until the rows in view are painted again. Neither may depend on the pad's size.
+// The pad's view at a million lines: a key typed at the first row, a page down, selecting all and
+// then extending the selection by a row, each from the key event until the rows in view are
+// painted again, and a screen reader's question for the row at an offset. None may depend on the
+// pad's size. On an X server (QT_QPA_PLATFORM=xcb) selecting also publishes the primary
+// selection.
 #include "WrenVcl.Visual.Memo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -27,10 +31,11 @@ std::unique_ptr<WrenVcl::TTesselMemo> MakePad(int lines) {
     return memo;
 }
 
-void Press(QWidget* target, int key, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+void Press(QWidget* target, int key, const QString& text = {},
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &release);
 }
 
@@ -68,5 +73,46 @@ void BM_PageDown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageDown)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAll(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo->SetCaret(0);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        Press(memo.get(), Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+        memo->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_SelectAll)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ShiftUpAfterSelectAll(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo->SelectAllText();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        Press(memo.get(), Qt::Key_Up, {}, Qt::ShiftModifier);
+        memo->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ShiftUpAfterSelectAll)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// What a screen reader asks when it reads the row at the caret: the row in the middle of the pad.
+void BM_AccessibleRowAtOffset(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)));
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(memo.get())->textInterface();
+    const int middle = static_cast<int>(memo->Model().Length() / 2);
+    for (auto _ : state) {
+        int start = 0;
+        int end = 0;
+        benchmark::DoNotOptimize(
+            text->textAtOffset(middle, QAccessible::LineBoundary, &start, &end));
+    }
+}
+BENCHMARK(BM_AccessibleRowAtOffset)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
