@@ -61,13 +61,13 @@ public:
     QString text(int startOffset, int endOffset) const override {
         const std::size_t start = Offset(startOffset);
         const std::size_t end = std::max(start, Offset(endOffset));
-        return QString::fromStdU16String(FView->Text().substr(start, end - start));
+        return QString::fromStdU16String(FView->Model().Copy(start, end));
     }
-    int characterCount() const override { return Int(FView->Text().size()); }
+    int characterCount() const override { return Int(FView->Model().Length()); }
     QRect characterRect(int offset) const override {
         const std::size_t at = Offset(offset);
         QRect rect = FView->RectOfOffset(at);
-        const QRect next = FView->RectOfOffset(std::min(at + 1, FView->Text().size()));
+        const QRect next = FView->RectOfOffset(std::min(at + 1, FView->Model().Length()));
         if (next.top() == rect.top() && next.left() > rect.left())
             rect.setRight(next.left() - 1);
         return rect.translated(FView->viewport()->mapToGlobal(QPoint(0, 0)));
@@ -103,7 +103,7 @@ private:
         return static_cast<int>(std::min<std::size_t>(offset, std::numeric_limits<int>::max()));
     }
     std::size_t Offset(int offset) const {
-        return std::min(static_cast<std::size_t>(std::max(0, offset)), FView->Text().size());
+        return std::min(static_cast<std::size_t>(std::max(0, offset)), FView->Model().Length());
     }
     void Insert(const QString& text) {
         FView->InsertByUser(WrenCore::ConvertLineBreaks(

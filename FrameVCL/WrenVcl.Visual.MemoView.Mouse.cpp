@@ -152,7 +152,7 @@ void TMemoView::StartDrag() {
     // was (a capture may have changed the text during the drag).
     const QObject* target = drag->target();
     if (action == Qt::MoveAction && target != viewport() && target != this &&
-        std::u16string_view(FModel.Text()).substr(start, end - start) == dragged)
+        end <= FModel.Length() && FModel.Spans(start, end) == dragged)
         EditByUser(start, end, u"");
 }
 
