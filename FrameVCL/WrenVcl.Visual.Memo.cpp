@@ -25,7 +25,7 @@ void TTesselMemo::SetText(std::u16string_view text) {
 
 void TTesselMemo::SetText(std::u16string&& text) {
     std::u16string converted = WrenCore::ConvertLineBreaksOf(std::move(text));
-    if (converted == Text())
+    if (Model().Spans() == converted)
         return;
     SetModelText(std::move(converted));
 }
@@ -67,7 +67,7 @@ void TTesselMemo::ReplaceAll(std::u16string text) {
 
 void TTesselMemo::ReplaceRange(std::size_t start, std::size_t end, std::u16string_view text) {
     CheckCapacity(Model().Length() - (end - start) + text.size());
-    if (std::u16string_view(Text()).substr(start, end - start) == text)
+    if (Model().Spans(start, end) == text)
         return;
     ReplaceText(start, end, text);
 }

@@ -126,7 +126,7 @@ private:
 
     std::size_t Length() const { return FView->Model().Length(); }
     QString Copy(std::size_t start, std::size_t end) const {
-        return QString::fromStdU16String(FView->Model().Text().substr(start, end - start));
+        return QString::fromStdU16String(FView->Model().Copy(start, end));
     }
     QString Answer(RPiece piece, int* startOffset, int* endOffset) const {
         *startOffset = Int(piece.Start);

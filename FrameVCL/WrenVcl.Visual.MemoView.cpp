@@ -157,7 +157,7 @@ void TMemoView::TellAccessible(QAccessibleEvent* event) {
 }
 
 std::u16string TMemoView::CopyOf(std::size_t start, std::size_t end) const {
-    return FModel.Text().substr(start, end - start);
+    return FModel.Copy(start, end);
 }
 
 namespace {
@@ -376,11 +376,10 @@ void TMemoView::Paste() {
 // Caret and selection
 
 std::size_t TMemoView::Normalized(std::size_t offset, bool forward) const {
-    const std::u16string& text = FModel.Text();
-    offset = std::min(offset, text.size());
-    if (offset > 0 && offset < text.size()) {
-        const char16_t before = text[offset - 1];
-        const char16_t after = text[offset];
+    offset = std::min(offset, FModel.Length());
+    if (offset > 0 && offset < FModel.Length()) {
+        const char16_t before = FModel.At(offset - 1);
+        const char16_t after = FModel.At(offset);
         if ((before == CR && after == LF) || (IsHighSurrogate(before) && IsLowSurrogate(after)))
             return forward ? offset + 1 : offset - 1;
     }
@@ -408,23 +407,23 @@ void TMemoView::SetOverwrite(bool overwrite) {
 }
 
 std::size_t TMemoView::NextCodePoint(std::size_t offset) const {
-    const std::u16string& text = FModel.Text();
-    if (offset >= text.size())
-        return text.size();
-    if (offset + 1 < text.size() &&
-        ((text[offset] == CR && text[offset + 1] == LF) ||
-         (IsHighSurrogate(text[offset]) && IsLowSurrogate(text[offset + 1]))))
+    const std::size_t length = FModel.Length();
+    if (offset >= length)
+        return length;
+    if (offset + 1 < length &&
+        ((FModel.At(offset) == CR && FModel.At(offset + 1) == LF) ||
+         (IsHighSurrogate(FModel.At(offset)) && IsLowSurrogate(FModel.At(offset + 1)))))
         return offset + 2;
     return offset + 1;
 }
 
 std::size_t TMemoView::PreviousCodePoint(std::size_t offset) const {
-    const std::u16string& text = FModel.Text();
-    offset = std::min(offset, text.size());
+    offset = std::min(offset, FModel.Length());
     if (offset == 0)
         return 0;
-    if (offset >= 2 && ((text[offset - 2] == CR && text[offset - 1] == LF) ||
-                        (IsHighSurrogate(text[offset - 2]) && IsLowSurrogate(text[offset - 1]))))
+    const auto at = [&](std::size_t pos) { return FModel.At(pos); };
+    if (offset >= 2 && ((at(offset - 2) == CR && at(offset - 1) == LF) ||
+                        (IsHighSurrogate(at(offset - 2)) && IsLowSurrogate(at(offset - 1)))))
         return offset - 2;
     return offset - 1;
 }
@@ -465,52 +464,52 @@ std::size_t TMemoView::PreviousChar(std::size_t offset) const {
 }
 
 std::size_t TMemoView::NextWord(std::size_t offset) const {
-    const std::u16string& text = FModel.Text();
+    const auto text = [&](std::size_t pos) { return FModel.At(pos); };
     const std::size_t rowEnd = FModel.RowEnd(FModel.RowOf(offset));
     if (offset >= rowEnd)
         return NextChar(offset);
-    if (IsWordChar(text[offset])) {
-        while (offset < rowEnd && IsWordChar(text[offset]))
+    if (IsWordChar(text(offset))) {
+        while (offset < rowEnd && IsWordChar(text(offset)))
             ++offset;
-    } else if (!IsBlank(text[offset])) {
-        while (offset < rowEnd && !IsWordChar(text[offset]) && !IsBlank(text[offset]))
+    } else if (!IsBlank(text(offset))) {
+        while (offset < rowEnd && !IsWordChar(text(offset)) && !IsBlank(text(offset)))
             ++offset;
     }
-    while (offset < rowEnd && IsBlank(text[offset]))
+    while (offset < rowEnd && IsBlank(text(offset)))
         ++offset;
     return offset;
 }
 
 std::size_t TMemoView::PreviousWord(std::size_t offset) const {
-    const std::u16string& text = FModel.Text();
-    offset = std::min(offset, text.size());
+    const auto text = [&](std::size_t pos) { return FModel.At(pos); };
+    offset = std::min(offset, FModel.Length());
     const std::size_t rowStart = FModel.RowStart(FModel.RowOf(offset));
     if (offset <= rowStart)
         return PreviousChar(offset);
-    while (offset > rowStart && IsBlank(text[offset - 1]))
+    while (offset > rowStart && IsBlank(text(offset - 1)))
         --offset;
-    if (offset > rowStart && IsWordChar(text[offset - 1])) {
-        while (offset > rowStart && IsWordChar(text[offset - 1]))
+    if (offset > rowStart && IsWordChar(text(offset - 1))) {
+        while (offset > rowStart && IsWordChar(text(offset - 1)))
             --offset;
     } else {
-        while (offset > rowStart && !IsWordChar(text[offset - 1]) && !IsBlank(text[offset - 1]))
+        while (offset > rowStart && !IsWordChar(text(offset - 1)) && !IsBlank(text(offset - 1)))
             --offset;
     }
     return offset;
 }
 
 std::size_t TMemoView::WordStart(std::size_t offset) const {
-    const std::u16string& text = FModel.Text();
+    const auto text = [&](std::size_t pos) { return FModel.At(pos); };
     const std::size_t rowStart = FModel.RowStart(FModel.RowOf(offset));
-    while (offset > rowStart && IsWordChar(text[offset - 1]))
+    while (offset > rowStart && IsWordChar(text(offset - 1)))
         --offset;
     return offset;
 }
 
 std::size_t TMemoView::WordEnd(std::size_t offset) const {
-    const std::u16string& text = FModel.Text();
+    const auto text = [&](std::size_t pos) { return FModel.At(pos); };
     const std::size_t rowEnd = FModel.RowEnd(FModel.RowOf(offset));
-    while (offset < rowEnd && IsWordChar(text[offset]))
+    while (offset < rowEnd && IsWordChar(text(offset)))
         ++offset;
     return offset;
 }

@@ -1,8 +1,10 @@
-// The pad's view at a million lines: a key typed at the first row, a page down, selecting all and
-// then extending the selection by a row, each from the key event until the rows in view are
-// painted again, and a screen reader's question for the row at an offset. None may depend on the
-// pad's size. On an X server (QT_QPA_PLATFORM=xcb) selecting also publishes the primary
-// selection.
+// The pad's view at a million lines: a key typed at the first row, a line break typed there and
+// taken back, a page down, selecting all and then extending the selection by a row, each from the
+// key event until the rows in view are painted again; a capture after a key typed at the first
+// row, until the events it posted are handled; a key typed in the first of a screen full of rows
+// 12,000 characters long; and a screen reader's question for the row at an offset. None may
+// depend on the pad's size. On an X server (QT_QPA_PLATFORM=xcb) selecting also publishes the
+// primary selection.
 #include "WrenVcl.Visual.Memo.h"
 
 #include <QAccessible>
@@ -12,17 +14,18 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
-std::unique_ptr<WrenVcl::TTesselMemo> MakePad(int lines) {
+std::unique_ptr<WrenVcl::TTesselMemo> MakePad(int lines, std::size_t lineLength = 80) {
     auto memo = std::make_unique<WrenVcl::TTesselMemo>();
     memo->resize(800, 600);
     memo->show();
     std::u16string text;
-    text.reserve(static_cast<std::size_t>(lines) * 82);
+    text.reserve(static_cast<std::size_t>(lines) * (lineLength + 2));
     for (int i = 0; i < lines; ++i) {
-        std::u16string line(80, u'a' + static_cast<char16_t>(i % 26));
+        std::u16string line(lineLength, u'a' + static_cast<char16_t>(i % 26));
         text.append(line).append(u"\r\n");
     }
     memo->SetText(std::move(text));
@@ -39,30 +42,72 @@ void Press(QWidget* target, int key, const QString& text = {},
     QApplication::sendEvent(target, &release);
 }
 
-// Typing and taking it back in turns at the start of the first row, which moves every later row.
-void BM_KeystrokeAtFirstRow(benchmark::State& state) {
-    auto memo = MakePad(static_cast<int>(state.range(0)));
-    memo->SetCaret(0);
+// Typing Key and taking it back with Backspace in turns at Caret in Memo: each iteration is one
+// key, from its event until the view is painted again.
+void TypeAndTakeBack(benchmark::State& state, WrenVcl::TTesselMemo& memo, int caret, int key,
+                     const QString& text) {
+    memo.SetCaret(caret);
     QApplication::processEvents();
     bool typed = false;
     for (auto _ : state) {
         if (typed)
-            Press(memo.get(), Qt::Key_Backspace);
+            Press(&memo, Qt::Key_Backspace);
         else
-            Press(memo.get(), Qt::Key_X, QStringLiteral("x"));
+            Press(&memo, key, text);
         typed = !typed;
-        memo->viewport()->repaint();
+        memo.viewport()->repaint();
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+// At the start of the first row, which moves every later row.
+void BM_KeystrokeAtFirstRow(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)));
+    TypeAndTakeBack(state, *memo, 0, Qt::Key_X, QStringLiteral("x"));
+}
 BENCHMARK(BM_KeystrokeAtFirstRow)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A line break typed in the first row and joined again with Backspace: every later row moves
+// down and up a row.
+void BM_LineBreakAtFirstRow(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)));
+    TypeAndTakeBack(state, *memo, 5, Qt::Key_Return, QStringLiteral("\r"));
+}
+BENCHMARK(BM_LineBreakAtFirstRow)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Rows of 12,000 characters, more than a screen of them: a key typed in the first row, near its
+// start, which is in view.
+void BM_KeystrokeInLongRows(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)), 12000);
+    TypeAndTakeBack(state, *memo, 5, Qt::Key_X, QStringLiteral("x"));
+}
+BENCHMARK(BM_KeystrokeInLongRows)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A key typed at the first row, then a capture added at the end as the window adds it, until
+// the events that posted are handled (a repaint only when the capture's row is in view). The
+// caret stays at the top, as it does while the user edits there.
+void BM_CaptureAfterKeyAtFirstRow(benchmark::State& state) {
+    auto memo = MakePad(static_cast<int>(state.range(0)));
+    memo->SetCaret(0);
+    QApplication::processEvents();
+    int serial = 0;
+    for (auto _ : state) {
+        Press(memo.get(), Qt::Key_X, QStringLiteral("x"));
+        memo->viewport()->repaint();
+        const std::string line = "capture " + std::to_string(++serial);
+        memo->AddLine(std::u16string(line.begin(), line.end()));
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CaptureAfterKeyAtFirstRow)->Arg(100)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PageDown(benchmark::State& state) {
     auto memo = MakePad(static_cast<int>(state.range(0)));
     memo->SetCaret(0);
     QApplication::processEvents();
     for (auto _ : state) {
-        if (memo->CaretOffset() == memo->Text().size()) {
+        if (memo->CaretOffset() == memo->Model().Length()) {
             state.PauseTiming();
             memo->SetCaret(0);
             memo->EnsureCaretVisible();
