@@ -95,7 +95,7 @@ void BM_CaptureAfterKeyAtFirstRow(benchmark::State& state) {
         Press(memo.get(), Qt::Key_X, QStringLiteral("x"));
         memo->viewport()->repaint();
         const std::string line = "capture " + std::to_string(++serial);
-        memo->AddLine(std::u16string(line.begin(), line.end()));
+        memo->Lines().Add(std::u16string(line.begin(), line.end()));
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
