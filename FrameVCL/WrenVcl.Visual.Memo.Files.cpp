@@ -96,7 +96,7 @@ void TMemoLines::LoadFromFile(const std::u16string& fileName) {
 
 void TMemoLines::SaveToFile(const std::u16string& fileName, unsigned newFileMode) const {
     std::u16string text;
-    text.reserve(FMemo.Text().size() + 2);
+    text.reserve(FMemo.Model().Length() + 2);
     for (int i = 0; i < Count(); ++i)
         text.append((*this)[i]).append(u"\r\n");
     const std::string bytes = Encode(text, FEncoding);

@@ -96,7 +96,6 @@ void TTesselMemo::SetLines(const std::vector<std::u16string>& lines) {
 // Both come to keeping every other line with its own break, which is done in one replacement.
 template <class Predicate> int TTesselMemo::DeleteLinesWhere(Predicate deleteLine) {
     const int count = Model().LineCount();
-    const std::u16string& model = Model().Text();
     std::u16string kept;
     int deleted = 0;
     for (int i = 0; i < count; ++i) {
@@ -105,8 +104,9 @@ template <class Predicate> int TTesselMemo::DeleteLinesWhere(Predicate deleteLin
             continue;
         }
         const std::size_t start = Model().RowStart(i);
-        const std::size_t end = i + 1 < Model().RowCount() ? Model().RowStart(i + 1) : model.size();
-        kept.append(model, start, end - start);
+        const std::size_t end =
+            i + 1 < Model().RowCount() ? Model().RowStart(i + 1) : Model().Length();
+        Model().Spans(start, end).AppendTo(kept);
     }
     if (deleted > 0)
         ReplaceAll(std::move(kept));
@@ -262,7 +262,7 @@ void TTesselMemo::Randomize() {
                   lines[static_cast<std::size_t>(anyLine(random))]);
     // Only the texts move: the breaks, a missing final one included, stay where they were.
     std::u16string text;
-    text.reserve(Text().size());
+    text.reserve(Model().Length());
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             text.append(u"\r\n");
@@ -413,7 +413,7 @@ int TTesselMemo::ConvertCaretToChar() const {
 }
 
 void TTesselMemo::ScrollAtEnd() {
-    MoveCaretToChar(static_cast<int>(Text().size()));
+    MoveCaretToChar(static_cast<int>(Model().Length()));
     EnsureCaretVisible();
 }
 

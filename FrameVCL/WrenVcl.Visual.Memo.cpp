@@ -25,7 +25,7 @@ void TTesselMemo::SetText(std::u16string_view text) {
 
 void TTesselMemo::SetText(std::u16string&& text) {
     std::u16string converted = WrenCore::ConvertLineBreaksOf(std::move(text));
-    if (converted == Text())
+    if (Model().Spans() == converted)
         return;
     SetModelText(std::move(converted));
 }
@@ -67,7 +67,7 @@ void TTesselMemo::ReplaceAll(std::u16string text) {
 
 void TTesselMemo::ReplaceRange(std::size_t start, std::size_t end, std::u16string_view text) {
     CheckCapacity(Model().Length() - (end - start) + text.size());
-    if (std::u16string_view(Text()).substr(start, end - start) == text)
+    if (Model().Spans(start, end) == text)
         return;
     ReplaceText(start, end, text);
 }
@@ -79,10 +79,13 @@ void TTesselMemo::AddLine(std::u16string_view line) {
     const bool ownEdits = FOwnEdits;
     ReplaceRange(end, end, Model().LineAddition(line));
     FOwnEdits = ownEdits;
-    // A caret at the end follows what is added, so the newest lines stay in view; a caret or
-    // selection elsewhere is left where the user put it.
-    if (caretAtEnd)
+    // With the caret at the end the newest lines stay in view: the caret follows them, or stays
+    // at the end of the row the user is typing, just above them. A caret or selection elsewhere
+    // is left where the user put it.
+    if (caretAtEnd) {
+        EnsureVisible(Model().Length());
         EnsureCaretVisible();
+    }
 }
 
 void TTesselMemo::Select(int start, int length) {

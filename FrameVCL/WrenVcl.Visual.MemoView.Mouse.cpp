@@ -14,6 +14,8 @@
 namespace WrenVcl {
 
 void TMemoView::mousePressEvent(QMouseEvent* event) {
+    // A click ends what an input method composes: it is committed where it was shown.
+    CommitPreedit();
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         // Middle click pastes the primary selection where it lands, as X11 programs do.
@@ -142,18 +144,21 @@ void TMemoView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TMemoView::StartDrag() {
-    const std::size_t start = SelectionStart();
-    const std::size_t end = SelectionEnd();
+    // The range dragged is a place of the view: a capture that arrives while the drag runs
+    // leaves it as it is (see Places).
+    FDragStart = SelectionStart();
+    FDragEnd = SelectionEnd();
     const std::u16string dragged = SelectedText();
     auto* drag = new QDrag(this);
     drag->setMimeData(MimeDataOfSelection());
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // Moved to another program or control: the text leaves the pad, if it is still there as it
-    // was (a capture may have changed the text during the drag).
+    // was.
     const QObject* target = drag->target();
     if (action == Qt::MoveAction && target != viewport() && target != this &&
-        std::u16string_view(FModel.Text()).substr(start, end - start) == dragged)
-        EditByUser(start, end, u"");
+        FDragEnd - FDragStart == dragged.size() && CopyOf(FDragStart, FDragEnd) == dragged)
+        EditByUser(FDragStart, FDragEnd, u"");
+    FDragStart = FDragEnd = 0;
 }
 
 void TMemoView::InsertFromMimeData(const QMimeData* mime, std::size_t at) {
@@ -200,26 +205,20 @@ void TMemoView::dropEvent(QDropEvent* event) {
         return;
     }
     const std::size_t at = OffsetAt(event->position().toPoint());
-    const bool ownMove = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (ownMove && HasSelection()) {
-        // Text moved within the view: the selection goes where it is dropped.
-        const std::size_t start = SelectionStart();
-        const std::size_t end = SelectionEnd();
+    const bool ownMove =
+        event->source() == this && event->dropAction() == Qt::MoveAction && FDragEnd > FDragStart;
+    if (ownMove) {
+        // Text moved within the view goes where it is dropped.
+        const std::size_t start = FDragStart;
+        const std::size_t end = FDragEnd;
         if (at >= start && at <= end) {
             event->setDropAction(Qt::CopyAction);
             event->accept();
             return;
         }
-        const std::u16string moved = SelectedText();
-        if (at > end) {
-            EditByUser(start, end, u"");
-            SetSelection(at - moved.size(), at - moved.size());
-        } else {
-            EditByUser(start, end, u"");
-            SetSelection(at, at);
-        }
-        InsertByUser(moved);
-        SetSelection(FCaret - moved.size(), FCaret);
+        MoveTextByUser(start, end, at);
+        // The drag's source finds the move done.
+        FDragStart = FDragEnd = 0;
         event->setDropAction(Qt::MoveAction);
         event->accept();
         return;

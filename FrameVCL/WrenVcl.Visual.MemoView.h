@@ -16,7 +16,9 @@
 // and Shift+Enter insert CR LF.
 #pragma once
 
+#include "WrenCore.MovingPlace.h"
 #include "WrenCore.PadText.h"
+#include "WrenCore.UndoHistory.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -32,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QAccessibleEvent;
 class QMenu;
 class QMimeData;
 class QTextLayout;
@@ -62,9 +65,11 @@ public:
     const std::u16string& Text() const { return FModel.Text(); }
     // Replaces the whole text verbatim: caret to 0, view to the top, history cleared.
     void SetModelText(std::u16string text);
-    // Replaces [Start, End) verbatim (a capture, a line operation). Carets and selections after
-    // the range keep their text, one at an insertion point follows the inserted text; the
-    // history ends here.
+    // Replaces [Start, End) verbatim (a capture, a line operation); the history ends here.
+    // Places after the range keep their text. Text inserted at a place never joins what the
+    // user selected or is typing: a selection does not grow to take it in, a caret on an
+    // unfinished row stays before it, and a bare caret at the start of a row (the end of a text
+    // that ends with a break) moves past it, so that the newest lines stay in view.
     void ReplaceText(std::size_t start, std::size_t end, std::u16string_view text);
 
     // --- Caret and selection ---
@@ -74,6 +79,8 @@ public:
     std::size_t SelectionEnd() const { return std::max(FCaret, FAnchor); }
     bool HasSelection() const { return FCaret != FAnchor; }
     std::u16string SelectedText() const;
+    // The selection as plain text has it: breaks as LF.
+    QString PlainSelectedText() const;
     // Selects from Anchor to Caret (clamped, and moved out of a CR LF or surrogate pair).
     void SetSelection(std::size_t anchor, std::size_t caret);
     void SetCaret(std::size_t offset) { SetSelection(offset, offset); }
@@ -84,8 +91,11 @@ public:
     // --- The user's edits (undoable) ---
     // Replaces the selection by Text as the user's edit; Typing merges it with the typing before.
     void InsertByUser(std::u16string_view text, bool typing = false);
-    bool IsUndoAvailable() const { return !FUndo.empty(); }
-    bool IsRedoAvailable() const { return !FRedo.empty(); }
+    // Moves [Start, End) to To (an offset outside it, in the text as it is) as one step of the
+    // history, and selects it there.
+    void MoveTextByUser(std::size_t start, std::size_t end, std::size_t to);
+    bool IsUndoAvailable() const { return FHistory.CanUndo(); }
+    bool IsRedoAvailable() const { return FHistory.CanRedo(); }
     void Undo();
     void Redo();
     void Cut();
@@ -154,20 +164,42 @@ protected:
     virtual void CheckCapacity(std::size_t newLength) const;
     // Called after every change of the text, before textChanged.
     virtual void TextChangedHook() {}
+    // True while a screen reader or another assistive tool listens to the view's changes.
+    virtual bool AccessibleListens() const;
+    // Hands Event to the screen readers.
+    virtual void TellAccessible(QAccessibleEvent* event);
 
 private:
-    // One undo or redo step: at Pos, InsertedLength code units replaced Removed.
-    struct RUndoRecord {
-        std::size_t Pos = 0;
-        std::u16string Removed;
-        std::size_t InsertedLength = 0;
+    using TMergeKind = WrenCore::TUndoHistory::TMerge;
+    using TInsertBehavior = WrenCore::TInsertBehavior;
+    // A place the view keeps, and what an insertion exactly at it does to it.
+    struct RPlace {
+        std::size_t* At;
+        TInsertBehavior Behavior;
     };
-    enum class TMergeKind { None, Typing, Deleting, Backspacing };
+    // A change of the text as screen readers are told of it: its removed text is kept only while
+    // one listens and the change is small enough to tell.
+    struct RTextChange {
+        std::size_t Start = 0;
+        std::size_t RemovedLength = 0;
+        QString Removed;
+        std::size_t InsertedLength = 0;
+        bool Told = false;
+    };
 
     // The user's edit of [Start, End) into Text, recorded for undo.
     void EditByUser(std::size_t start, std::size_t end, std::u16string_view text,
                     TMergeKind merge = TMergeKind::None);
-    void ApplyRecord(RUndoRecord record, std::vector<RUndoRecord>& opposite);
+    // Applies an undo or redo step from its last edit to its first; the edits made are the
+    // opposite step.
+    WrenCore::TUndoHistory::TStep Revert(const WrenCore::TUndoHistory::TStep& step);
+    // The places the view keeps with their behaviour on an insertion at them; InsertionStartsRow
+    // tells whether the text inserted begins a row of its own.
+    std::vector<RPlace> Places(bool insertionStartsRow);
+    // A copy of [Start, End) of the text.
+    std::u16string CopyOf(std::size_t start, std::size_t end) const;
+    RTextChange BeginChange(std::size_t start, std::size_t end, std::size_t inserted) const;
+    void TellChange(const RTextChange& change);
     // Screen readers see the view through an interface of its own (text and editable text).
     static void InstallAccessibleFactory();
     void AfterTextChange(int firstChangedRow);
@@ -175,8 +207,13 @@ private:
 
     // Offset moved out of a CR LF or a surrogate pair, towards Forward.
     std::size_t Normalized(std::size_t offset, bool forward) const;
+    // The next or previous character: a grapheme cluster ("e" and a combining accent are one), a
+    // CR LF, or a lone CR or LF.
     std::size_t NextChar(std::size_t offset) const;
     std::size_t PreviousChar(std::size_t offset) const;
+    // The next or previous code point (a surrogate pair is one), a CR LF counting as one.
+    std::size_t NextCodePoint(std::size_t offset) const;
+    std::size_t PreviousCodePoint(std::size_t offset) const;
     std::size_t NextWord(std::size_t offset) const;
     std::size_t PreviousWord(std::size_t offset) const;
     std::size_t WordStart(std::size_t offset) const;
@@ -185,11 +222,15 @@ private:
     // Past the first or last row, a line move goes to the start or end of the text.
     std::size_t VerticalMove(std::size_t from, int rows, bool toEnds);
     void TypeText(std::u16string_view text);
+    // Commits what an input method is composing, as typed text.
+    void CommitPreedit();
     void ExtendMouseSelection(QPoint point);
     void StartDrag();
     void UpdateCaret();
     void MoveCaret(std::size_t offset, bool select, bool keepDesiredX = false);
     bool HandleStandardKey(QKeyEvent* event);
+    // Where a move of the key table (its TMove, as a number) takes the caret.
+    std::size_t MoveTarget(int move);
 
     // The layout of Row, from the cache.
     QTextLayout& LayoutOf(int row) const;
@@ -215,9 +256,7 @@ private:
     int FMargin = 4;
     QString FPlaceholder;
     std::vector<RMark> FMarks;
-    std::vector<RUndoRecord> FUndo;
-    std::vector<RUndoRecord> FRedo;
-    TMergeKind FLastMerge = TMergeKind::None;
+    WrenCore::TUndoHistory FHistory;
     // The preedit text of an input method, shown at the caret and not in the model.
     QString FPreedit;
     int FPreeditCursor = 0;
@@ -243,6 +282,11 @@ private:
     QPoint FPressPoint;
     // Where a drag over the view would drop.
     std::ptrdiff_t FDropCaret = -1;
+    // The range a drag of the selection started from, while it runs.
+    std::size_t FDragStart = 0;
+    std::size_t FDragEnd = 0;
+    // Screen readers were last told of a selection (and are told when it goes).
+    bool FToldSelection = false;
 };
 
 } // namespace WrenVcl

@@ -20,7 +20,7 @@ void SaveCategoriesList(const WrenVcl::TTesselMemo& Memo, const std::u16string& 
         return;
     }
     std::u16string text;
-    text.reserve(Memo.Text().size() + 2);
+    text.reserve(Memo.Model().Length() + 2);
     for (int i = 0; i < Memo.LineCount(); ++i)
         text.append(Memo.Line(i)).append(u"\r\n");
     WrenCore::StringToFile(FileName, text, true, WrenCore::bomIfNeeded,

@@ -257,7 +257,7 @@ void TMainForm::btnApplyCategClick(QObject* Sender) {
 }
 
 bool TMainForm::PadHoldsNoCaptures() const {
-    const std::u16string_view text = mmoClipboard->Text();
+    const WrenCore::RTextSpans text = mmoClipboard->Model().Spans();
     if (text.empty())
         return true;
     // A name whose file is unusable has no button, so the buttons need not match the lines.

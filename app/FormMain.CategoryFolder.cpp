@@ -42,7 +42,7 @@ void RestorePadView(WrenVcl::TTesselMemo& Pad, const RPadView& View, bool Reload
     if (!View.AtEnd) {
         const int line = std::clamp(View.CaretLine, 0, std::max(Pad.LineCount() - 1, 0));
         const int position = Pad.LineToCharNo(line);
-        Pad.MoveCaretToChar(position < 0 ? static_cast<int>(Pad.Text().size()) : position);
+        Pad.MoveCaretToChar(position < 0 ? static_cast<int>(Pad.Model().Length()) : position);
         Pad.EnsureCaretVisible();
         return;
     }
@@ -202,10 +202,10 @@ void TMainForm::FollowPadFileOnDisk() {
 bool TMainForm::AddToPadFromElsewhere(std::u16string_view Added) {
     if (Added.empty())
         return true;
-    const std::u16string& text = mmoClipboard->Text();
+    const WrenCore::TPadText& pad = mmoClipboard->Model();
     // The pad must end where the file ended, and each added line with its break, for the pad to
     // hold exactly what the file holds after adding them as lines.
-    if ((!text.empty() && !text.ends_with(u"\r\n")) || !Added.ends_with(u"\r\n") ||
+    if ((pad.Length() > 0 && !pad.EndsWithLineBreak()) || !Added.ends_with(u"\r\n") ||
         !WrenCore::OnlyCrLfBreaks(Added))
         return false;
     const RPadView view = PadViewOf(*mmoClipboard);

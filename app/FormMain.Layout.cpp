@@ -220,7 +220,7 @@ void TMainForm::CreateMenu() {
     mnuClrMemo = AddActionMenuItem(mnuCollectedtext, "mnuClrMemo", actClearText);
     mnuSortLines = AddActionMenuItem(mnuCollectedtext, "mnuSortLines", actSortLines);
 
-    mnuOp = Named(bar->addMenu(QStringLiteral("&Clipboard")), "mnuOp");
+    mnuOp = Named(bar->addMenu(QStringLiteral("C&lipboard")), "mnuOp");
     mnuMonitor = AddActionMenuItem(mnuOp, "mnuMonitor", actToggleMonitor);
     mnuClearClipboard =
         MenuItem(mnuOp, "mnuClearClipboard", u"Clear clipboard", Qt::CTRL | Qt::Key_Delete);

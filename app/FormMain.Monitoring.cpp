@@ -336,7 +336,7 @@ void TMainForm::StartMonitoring() {
     Scanner->setVisible(true);
     TrayIcon->SetCycleIcons(true);
     actToggleMonitor->setText(QStringLiteral("Stop monitoring"));
-    if (mmoClipboard->Text() == WelcomeText)
+    if (mmoClipboard->Model().Spans() == WelcomeText)
         PutProgramTextInPad(u"");
     if (chkClearOnStart->isChecked()) {
         WrenVcl::EmptyClipboard();

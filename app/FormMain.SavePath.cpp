@@ -77,7 +77,7 @@ void TMainForm::SavePadToConflictFile() {
     // category's file.
     WrenCore::TPadFile conflictRecord;
     conflictRecord.Retarget(conflictFile, WrenCore::NarrowestCopyMode(categoryFile));
-    conflictRecord.Save(mmoClipboard->Text(), false);
+    conflictRecord.Save(mmoClipboard->Model().Spans(), false);
     FConflictFile = conflictFile;
     const std::u16string message = u"The file " + categoryFile +
                                    u" was changed by another program while the pad held edits. "
@@ -96,10 +96,10 @@ void TMainForm::actSaveExecute(QObject*) {
     if (FPadFile.FileName() != target)
         FPadFile.Retarget(target);
     // The greeting of a first run is the program's, not a capture: the file keeps what it holds.
-    if (!mmoClipboard->HasOwnEdits() && mmoClipboard->Text() == WelcomeText)
+    if (!mmoClipboard->HasOwnEdits() && mmoClipboard->Model().Spans() == WelcomeText)
         return;
     using TSaveResult = WrenCore::TPadFile::TSaveResult;
-    TSaveResult result = FPadFile.Save(mmoClipboard->Text(), !mmoClipboard->HasOwnEdits());
+    TSaveResult result = FPadFile.Save(mmoClipboard->Model().Spans(), !mmoClipboard->HasOwnEdits());
     for (int reload = 0; result == TSaveResult::ChangedOnDisk; ++reload) {
         // Edits of the pad's own are kept beside the file once; the pad then follows the file,
         // and its captures go on into it. A file that another program keeps writing gets the pad
@@ -109,7 +109,7 @@ void TMainForm::actSaveExecute(QObject*) {
         if (reload == MaxReloads)
             break;
         ReloadPadWithCaptures();
-        result = FPadFile.Save(mmoClipboard->Text(), true);
+        result = FPadFile.Save(mmoClipboard->Model().Spans(), true);
     }
     mmoClipboard->ForgetOwnEdits();
     FUnsavedCaptures.clear();

@@ -58,7 +58,7 @@ void TMainForm::CreateTrayMenu() {
 void TMainForm::UpdateTrayMenu() {
     mnuTrayMonitor->setChecked(Scanner && Monitoring());
     mnuTrayMonitor->setEnabled(actToggleMonitor->isEnabled());
-    const bool padHoldsText = !mmoClipboard->Text().empty();
+    const bool padHoldsText = mmoClipboard->Model().Length() > 0;
     mnuCopy->setEnabled(padHoldsText);
     mnuClear->setEnabled(padHoldsText);
 }

@@ -351,7 +351,7 @@ void TMainForm::KeepPadInRecoveryFile(std::exception_ptr SaveError) {
 }
 
 void TMainForm::KeepUnsavedCaptures() {
-    if (mmoClipboard->Text().empty())
+    if (mmoClipboard->Model().Length() == 0)
         return;
     const std::u16string fileName =
         WriteRecoveryFile(TAppDataCore::AppDataFolder(true), u"No category", mmoClipboard->Text(),

@@ -59,7 +59,7 @@ public:
     void EmptyClipboard() override {}
     void actSaveExecute() override {
         if (PadFile)
-            PadFile->Save(Pad.Text(), true);
+            PadFile->Save(Pad.Spans(), true);
         else if (Save)
             WrenCore::StringToFile(FileName, Pad.Text(), true, WrenCore::bomIfNeeded);
     }

@@ -1,7 +1,8 @@
 // The pad's model on its own, at up to 1,000,000 lines of 80 characters: loading the category
 // file (read, decode, rows and duplicate index), its time and memory; the duplicate test alone,
 // for a line that is there and one that is not; a capture added at the end; a keystroke and a
-// line break typed at the first row.
+// line break typed at the first row; a capture after such a keystroke; a keystroke in the first
+// of rows 12,000 characters long.
 //
 // Files go to a fresh folder under $TMPDIR (or /tmp): point it at the disk to measure.
 #include "WrenCore.Encoding.h"
@@ -161,6 +162,40 @@ void BM_LineBreakAtTop(benchmark::State& state) {
     RunKeystrokeAtTop(state, u"\r\n");
 }
 
+// A character typed in the first row, then a capture's line added at the end, as the window adds
+// it (a Replace at the end): the capture must not undo what the keystroke left in place. Each
+// iteration is both; the pad is put back (untimed) once it has grown by 1%.
+void BM_CaptureAfterEditAtTop(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const std::u16string original = MakePad(lines);
+    WrenCore::TPadText pad(original);
+    int serial = lines;
+    for (auto _ : state) {
+        pad.Replace(5, 5, u"x");
+        const std::size_t end = pad.Length();
+        pad.Replace(end, end, pad.LineAddition(MakeLine(++serial)));
+        if (pad.LineCount() > lines + lines / 100) {
+            state.PauseTiming();
+            pad.SetText(original);
+            state.ResumeTiming();
+        }
+    }
+}
+
+// Rows of 12,000 characters (a screen of them and more): a character typed in the first row and
+// taken back.
+void BM_KeystrokeInLongRows(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    std::u16string text;
+    for (int i = 0; i < rows; ++i)
+        text.append(12000, static_cast<char16_t>(u'a' + i % 26)).append(u"\r\n");
+    WrenCore::TPadText pad(std::move(text));
+    for (auto _ : state) {
+        pad.Replace(6000, 6000, u"x");
+        pad.Replace(6000, 6001, u"");
+    }
+}
+
 #define SIZES ->Arg(100)->Arg(100000)->Arg(1000000)
 BENCHMARK(BM_PadLoad)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PadLoadMemory)
@@ -173,5 +208,7 @@ BENCHMARK(BM_DuplicateTestMiss) SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLineAtEnd) SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeAtTop) SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBreakAtTop) SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureAfterEditAtTop) SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeInLongRows)->Arg(50)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

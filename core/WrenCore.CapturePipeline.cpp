@@ -22,7 +22,7 @@ bool TCapturePipeline::IsDuplicate(std::u16string_view Entry) const {
     // The global test sees the pad with its line breaks, date prefixes and separators, so a
     // match may span lines.
     if (FWindow.chkWeakDupeChecked())
-        return PosInsensitive(Entry, FWindow.PadModel().Text()) > 0;
+        return PosInsensitive(Entry, FWindow.PadModel().Spans()) > 0;
     return IsLineDuplicate(Entry);
 }
 

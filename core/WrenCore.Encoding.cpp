@@ -185,6 +185,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::string SpansToUtf8(const RTextSpans& text) {
+    std::string out;
+    ReserveOnHugePages(out, text.size());
+    ForEachWholePiece(text, [&](std::u16string_view piece) { AppendUtf8(out, piece); });
+    return out;
+}
+
 std::u16string Utf8ToUtf16(std::string_view bytes) {
     std::u16string out;
     Utf8ToUtf16Into(bytes, out, 0);

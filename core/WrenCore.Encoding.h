@@ -5,6 +5,8 @@
 // to U+FFFD per maximal ill-formed subpart, and an odd trailing byte of UTF-16 becomes U+FFFD.
 #pragma once
 
+#include "WrenCore.TextSpans.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,8 @@ namespace WrenCore {
 std::string Utf16ToUtf8(std::u16string_view text);
 // Appends the UTF-8 form of text to out (lets a caller put a prefix in front without a copy).
 void AppendUtf8(std::string& out, std::u16string_view text);
+// The same for a text in spans; a surrogate pair cut by the seam is encoded whole.
+std::string SpansToUtf8(const RTextSpans& text);
 std::u16string Utf8ToUtf16(std::string_view bytes);
 
 // What a UTF-8 decoding saw of its bytes.

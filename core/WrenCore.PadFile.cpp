@@ -198,7 +198,7 @@ bool TPadFile::StillAsRecorded(const RFileIdentity& now) {
     return true;
 }
 
-TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
+TPadFile::TAppendResult TPadFile::AppendDurably(const RTextSpans& text) {
     RFileIdentity cutBack;
     RFileIdentity after;
     try {
@@ -212,7 +212,7 @@ TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
     }
     if (!after.Exists)
         return TAppendResult::NotAsRecorded; // changed between the look and the lock
-    const std::string bytes = Utf16ToUtf8(text);
+    const std::string bytes = SpansToUtf8(text);
     FDigest.Add(bytes);
     if (FKind == TBytesKind::Ascii && AnyNonAsciiByte(bytes))
         FKind = TBytesKind::Utf8;
@@ -231,7 +231,7 @@ TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
     FMayChangeUnseen = false;
     if (!atPath.Exists)
         return TAppendResult::Gone;
-    std::u16string again(text);
+    std::u16string again = text.Joined();
     if (!EndsWithLineBreak(FFileName) && !again.starts_with(u"\r\n"))
         again.insert(0, u"\r\n");
     // Made private should it vanish too in the meantime.
@@ -239,7 +239,7 @@ TPadFile::TAppendResult TPadFile::AppendDurably(std::u16string_view text) {
     return TAppendResult::WrittenAgain;
 }
 
-void TPadFile::ReplaceWhole(std::u16string_view text, bool padForm) {
+void TPadFile::ReplaceWhole(const RTextSpans& text, bool padForm) {
     const std::string bytes = TextFileBytes(text, bomIfNeeded);
     const RFileIdentity written = BytesToFile(
         FFileName, bytes, FNewFileMode != 0 ? FNewFileMode : NewPrivateFileMode(FFileName));
@@ -250,17 +250,17 @@ void TPadFile::ReplaceWhole(std::u16string_view text, bool padForm) {
     RecordBytes(written, bytes);
 }
 
-TPadFile::TSaveResult TPadFile::Save(std::u16string_view text, bool grownOnly) {
+TPadFile::TSaveResult TPadFile::Save(const RTextSpans& text, bool grownOnly) {
     const RFileIdentity now = FileIdentityOf(FFileName);
     if (now.Exists && !StillAsRecorded(now))
         return TSaveResult::ChangedOnDisk;
     if (grownOnly && FSavedForm && now.Exists && text.size() >= FSavedLength) {
-        const std::u16string_view added = text.substr(FSavedLength);
+        const RTextSpans added = text.substr(FSavedLength);
         if (added.empty())
             return TSaveResult::Appended;
         // The first non-ASCII character needs the mark at the file's start; a surrogate pair cut
         // by the last save would be encoded in two halves.
-        const bool addsNonAscii = HasNonAsciiChars(added);
+        const bool addsNonAscii = HasNonAsciiChars(added.First) || HasNonAsciiChars(added.Second);
         const bool splitsPair = FSavedLength > 0 && IsHighSurrogate(text[FSavedLength - 1]) &&
                                 IsLowSurrogate(added.front());
         if ((FSavedNonAscii || !addsNonAscii) && !splitsPair) {

@@ -24,6 +24,7 @@
 
 #include "WrenCore.ContentDigest.h"
 #include "WrenCore.SafeFile.h"
+#include "WrenCore.TextSpans.h"
 
 #include <ctime>
 #include <functional>
@@ -74,8 +75,8 @@ public:
 
     // Saves Text. GrownOnly: the pad holds nothing but the text last loaded or saved with captures
     // added at its end. Failures raise as StringToFile's; a failed append leaves the file as it
-    // was and the record true.
-    TSaveResult Save(std::u16string_view text, bool grownOnly);
+    // was and the record true. Text may come in two spans (the pad's text).
+    TSaveResult Save(const RTextSpans& text, bool grownOnly);
 
     // Looks at the file after another program may have changed it (a folder watcher's event):
     // without a change only its identity is asked; a file that only grew at its end gives the
@@ -106,9 +107,9 @@ private:
     // names the file written: WrittenAgain when a new file had taken its place and was given the
     // text too, Gone when none is there any more.
     enum class TAppendResult { Written, WrittenAgain, Gone, NotAsRecorded };
-    TAppendResult AppendDurably(std::u16string_view text);
+    TAppendResult AppendDurably(const RTextSpans& text);
     // PadForm: the pad shows Text unit for unit (no line break that it would show otherwise).
-    void ReplaceWhole(std::u16string_view text, bool padForm);
+    void ReplaceWhole(const RTextSpans& text, bool padForm);
 
     std::u16string FFileName;
     RFileIdentity FRecord;

@@ -169,6 +169,23 @@ bool TPadText::EndsWithLineBreak() const noexcept {
     return FText.size() >= 2 && FText[FText.size() - 2] == CR && FText.back() == LF;
 }
 
+void TPadText::CheckRange(std::size_t start, std::size_t end, const char* routine) const {
+    if (start > end || end > Length())
+        AssertionFailed(U16(routine) + u": range out of the text: " + U16(std::to_string(start)) +
+                            u".." + U16(std::to_string(end)),
+                        kUnit);
+}
+
+std::u16string TPadText::Copy(std::size_t start, std::size_t end) const {
+    CheckRange(start, end, "TPadText.Copy");
+    return FText.substr(start, end - start);
+}
+
+RTextSpans TPadText::Spans(std::size_t start, std::size_t end) const {
+    CheckRange(start, end, "TPadText.Spans");
+    return {std::u16string_view(FText).substr(start, end - start), {}};
+}
+
 std::size_t TPadText::RowEnd(int row) const {
     const auto next = static_cast<std::size_t>(row) + 1;
     return next < FRowStarts.size() ? FRowStarts[next] - 2 : FText.size();

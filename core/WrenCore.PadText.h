@@ -9,7 +9,16 @@
 // counting two.
 //
 // Editing keeps the indexes: rows before an edit stay as they are, the edited rows are scanned
-// again and the rows after it are shifted. Reading the text, a row or a line never copies.
+// again and the rows after it are shifted.
+//
+// Reading: At gives one code unit, Copy a range as a string of its own, and Spans a range as it
+// lies in memory, in one span or two (see RTextSpans): the text may be kept with a gap at the
+// place of the last edit, and a range that crosses it comes in two pieces. Readers on the capture
+// path take the spans as they are; only a reader acting on a request for the whole text joins them.
+// Row and Line give a row as one std::u16string_view: a row that straddles the gap is made whole
+// by moving the gap to the row's end, which moves only that row's part after the gap (never more
+// than the row) and leaves every other row where it is, so views of other rows stay valid. Any
+// view or span is valid until the text changes. The reads are not safe from two threads at once.
 //
 // The duplicate index files every row under the hash of its folded text. A row keeps an id for
 // as long as its text is unchanged, so that edits which move rows up or down renumber only the
@@ -26,6 +35,8 @@
 //   so that it still counts as a line).
 // A line that holds CR LF becomes several lines.
 #pragma once
+
+#include "WrenCore.TextSpans.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +66,17 @@ public:
     // A text indexed with Hash in place of FoldedLineHash (tests give a weak one).
     explicit TPadText(TLineHash hash);
 
-    // The whole text, verbatim.
+    // The whole text, verbatim, in one string: for small texts and tests. The pad's readers use
+    // the calls below.
     const std::u16string& Text() const noexcept { return FText; }
     std::size_t Length() const noexcept { return FText.size(); }
+    // The code unit at Pos (Pos < Length()).
+    char16_t At(std::size_t pos) const noexcept { return FText[pos]; }
+    // [Start, End) in a string of its own (Start <= End <= Length()).
+    std::u16string Copy(std::size_t start, std::size_t end) const;
+    // [Start, End) as it lies in memory, without a copy (Start <= End <= Length()).
+    RTextSpans Spans(std::size_t start, std::size_t end) const;
+    RTextSpans Spans() const { return Spans(0, Length()); }
     void SetText(std::u16string text);
     void Clear();
 
@@ -100,6 +119,7 @@ private:
     // Appends the starts of the rows that begin in (From, To] to Out.
     void ScanRowStarts(std::size_t from, std::size_t to, std::vector<std::size_t>& out) const;
     void CheckLine(int index, const char* routine) const;
+    void CheckRange(std::size_t start, std::size_t end, const char* routine) const;
     std::size_t BucketOf(std::uint64_t hash) const noexcept {
         return static_cast<std::size_t>(hash) & (FBuckets.size() - 1);
     }

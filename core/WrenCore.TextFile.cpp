@@ -2,6 +2,7 @@
 
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.HugePages.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.SafeFile.h"
 
@@ -67,14 +68,17 @@ RFileIdentity StringToFile(std::u16string_view FileName, std::u16string_view Tex
     });
 }
 
-std::string TextFileBytes(std::u16string_view Text, TBomMode Bom) {
+std::string TextFileBytes(const RTextSpans& Text, TBomMode Bom) {
     // Asked before encoding, so that the mark is in place before the text and a large pad is not
     // moved in memory once more.
-    const bool wantBom = Bom == bomAlways || (Bom == bomIfNeeded && HasNonAsciiChars(Text));
+    const bool wantBom =
+        Bom == bomAlways ||
+        (Bom == bomIfNeeded && (HasNonAsciiChars(Text.First) || HasNonAsciiChars(Text.Second)));
     std::string bytes;
+    ReserveOnHugePages(bytes, Text.size() + (wantBom ? Utf8Bom.size() : 0));
     if (wantBom)
         bytes.assign(Utf8Bom);
-    AppendUtf8(bytes, Text);
+    ForEachWholePiece(Text, [&](std::u16string_view piece) { AppendUtf8(bytes, piece); });
     return bytes;
 }
 
@@ -85,10 +89,10 @@ RFileIdentity BytesToFile(std::u16string_view FileName, std::string_view Bytes,
                                 [&] { return ReplaceFileBytes(FileName, Bytes, NewFileMode); });
 }
 
-RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, std::u16string_view Text,
+RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, const RTextSpans& Text,
                                       const RFileIdentity& Expected, RFileIdentity* AfterCutBack) {
     return ReportingWriteErrors(FileName, [&] {
-        return AppendFileBytesIfUnchanged(FileName, Utf16ToUtf8(Text), Expected, AfterCutBack);
+        return AppendFileBytesIfUnchanged(FileName, SpansToUtf8(Text), Expected, AfterCutBack);
     });
 }
 

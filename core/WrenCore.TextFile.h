@@ -7,6 +7,7 @@
 #pragma once
 
 #include "WrenCore.SafeFile.h"
+#include "WrenCore.TextSpans.h"
 
 #include <optional>
 #include <string>
@@ -41,8 +42,9 @@ bool HasNonAsciiChars(std::u16string_view Text);
 RFileIdentity StringToFile(std::u16string_view FileName, std::u16string_view Text, bool Overwrite,
                            TBomMode Bom, unsigned NewFileMode = 0666);
 
-// The bytes StringToFile writes for Text when it replaces a file.
-std::string TextFileBytes(std::u16string_view Text, TBomMode Bom);
+// The bytes StringToFile writes for Text when it replaces a file. Text may come in two spans (the
+// pad's text), which are encoded as one text.
+std::string TextFileBytes(const RTextSpans& Text, TBomMode Bom);
 
 // Replaces FileName's content by Bytes as StringToFile does (folder created first, same errors).
 RFileIdentity BytesToFile(std::u16string_view FileName, std::string_view Bytes,
@@ -52,7 +54,7 @@ RFileIdentity BytesToFile(std::u16string_view FileName, std::string_view Bytes,
 // under the writers' lock; returns the identity after the append, or one with Exists false when
 // the file differed and nothing was written. Failures raise as StringToFile's; the file is then
 // cut back to its old length, and *AfterCutBack (if given) receives its identity at that point.
-RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, std::u16string_view Text,
+RFileIdentity AppendToFileIfUnchanged(std::u16string_view FileName, const RTextSpans& Text,
                                       const RFileIdentity& Expected,
                                       RFileIdentity* AfterCutBack = nullptr);
 

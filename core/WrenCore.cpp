@@ -191,20 +191,16 @@ std::u16string LastChar(std::u16string_view Text) {
     return Text.empty() ? std::u16string() : std::u16string(1, Text.back());
 }
 
-int PosInsensitive(std::u16string_view SubText, std::u16string_view Text) {
-    const size_t m = SubText.size(), n = Text.size();
-    if (m == 0 || n == 0 || m > n)
-        return 0;
-    // Horspool over ASCII-folded code units. The global duplicate test runs this over the whole
-    // pad at every capture, so it must not fold copies of the pad. The skip table is indexed by
-    // the low byte only; units that share a low byte take the smallest skip, which stays safe.
-    std::u16string needle(SubText);
-    for (char16_t& c : needle)
-        c = AsciiUpper(c);
-    size_t skip[256];
-    std::fill(std::begin(skip), std::end(skip), m);
-    for (size_t i = 0; i + 1 < m; ++i)
-        skip[needle[i] & 0xFF] = m - 1 - i;
+namespace {
+
+// Horspool over ASCII-folded code units: the first match of Needle (folded already) in Text, or
+// npos. The global duplicate test runs this over the whole pad at every capture, so it must not
+// fold copies of the pad. The skip table is indexed by the low byte only; units that share a low
+// byte take the smallest skip, which stays safe.
+size_t FindFolded(std::u16string_view needle, const size_t (&skip)[256], std::u16string_view Text) {
+    const size_t m = needle.size(), n = Text.size();
+    if (m > n)
+        return std::u16string_view::npos;
     const char16_t last = needle[m - 1];
     for (size_t pos = 0; pos + m <= n;) {
         const char16_t c = AsciiUpper(Text[pos + m - 1]);
@@ -213,10 +209,40 @@ int PosInsensitive(std::u16string_view SubText, std::u16string_view Text) {
             while (k + 1 < m && AsciiUpper(Text[pos + k]) == needle[k])
                 ++k;
             if (k + 1 >= m)
-                return static_cast<int>(pos) + 1;
+                return pos;
         }
         pos += skip[c & 0xFF];
     }
+    return std::u16string_view::npos;
+}
+
+} // namespace
+
+int PosInsensitive(std::u16string_view SubText, const RTextSpans& Text) {
+    const size_t m = SubText.size(), n = Text.size();
+    if (m == 0 || n == 0 || m > n)
+        return 0;
+    std::u16string needle(SubText);
+    for (char16_t& c : needle)
+        c = AsciiUpper(c);
+    size_t skip[256];
+    std::fill(std::begin(skip), std::end(skip), m);
+    for (size_t i = 0; i + 1 < m; ++i)
+        skip[needle[i] & 0xFF] = m - 1 - i;
+    constexpr size_t npos = std::u16string_view::npos;
+    if (const size_t at = FindFolded(needle, skip, Text.First); at != npos)
+        return static_cast<int>(at) + 1;
+    // A match across the seam lies within the last m - 1 units of the first span and the first
+    // m - 1 of the second: only those are copied.
+    if (!Text.First.empty() && !Text.Second.empty() && m > 1) {
+        const size_t before = std::min(m - 1, Text.First.size());
+        std::u16string seam(Text.First.substr(Text.First.size() - before));
+        seam.append(Text.Second.substr(0, m - 1));
+        if (const size_t at = FindFolded(needle, skip, seam); at != npos)
+            return static_cast<int>(Text.First.size() - before + at) + 1;
+    }
+    if (const size_t at = FindFolded(needle, skip, Text.Second); at != npos)
+        return static_cast<int>(Text.First.size() + at) + 1;
     return 0;
 }
 

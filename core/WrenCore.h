@@ -6,6 +6,8 @@
 // arguments and throws nothing of its own.
 #pragma once
 
+#include "WrenCore.TextSpans.h"
+
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -58,8 +60,9 @@ std::u16string FirstChar(std::u16string_view Text);
 std::u16string LastChar(std::u16string_view Text);
 
 // 1-based position of the first occurrence of SubText in Text with only ASCII a-z folded onto
-// A-Z; 0 when absent or when either text is empty.
-int PosInsensitive(std::u16string_view SubText, std::u16string_view Text);
+// A-Z; 0 when absent or when either text is empty. Text may come in two spans (the pad's text):
+// a match across their seam counts.
+int PosInsensitive(std::u16string_view SubText, const RTextSpans& Text);
 
 // 1-based position of the last occurrence of C in Text; 0 when absent.
 int LastPos(char16_t C, std::u16string_view Text);

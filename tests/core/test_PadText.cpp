@@ -132,6 +132,15 @@ TEST(PadText, LineIndexOutOfRangeIsAProgrammingError) {
     EXPECT_THROW(TPadText().LineStart(0), EAssertionFailed);
 }
 
+TEST(PadText, ARangeOutsideTheTextIsAProgrammingError) {
+    const TPadText pad(u"a\r\nb");
+    EXPECT_EQ(pad.Copy(1, 4), u"\r\nb");
+    EXPECT_EQ(pad.Spans(0, 2).Joined(), u"a\r");
+    EXPECT_EQ(pad.At(3), u'b');
+    EXPECT_THROW(pad.Copy(2, 5), EAssertionFailed);
+    EXPECT_THROW(pad.Spans(3, 2), EAssertionFailed);
+}
+
 } // namespace
 
 // The index of folded lines follows every change of the text: after random edits, loads and
