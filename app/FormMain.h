@@ -17,13 +17,12 @@
 #pragma once
 
 #include "Platform.ClipboardSnapshot.h"
+#include "Platform.ProgramIdentity.h"
 #include "WrenCore.CapturePipeline.h"
 #include "WrenCore.CaptureWindow.h"
 #include "WrenCore.PadFile.h"
 #include "WrenVcl.Visual.AppDataForm.h"
 #include "WrenVcl.Visual.HotKey.h"
-
-#include "Platform.ProgramIdentityX11.h"
 
 #include <QMainWindow>
 

@@ -3,6 +3,7 @@
 #include "Platform.Clipboard.h"
 #include "Platform.ClipboardText.h"
 #include "Platform.ClipboardX11.h"
+#include "Platform.ProgramIdentityX11.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,6 +3,7 @@
 #include "Platform.ClipboardText.h"
 #include "Platform.ClipboardWatchX11.h"
 #include "Platform.ClipboardX11.h"
+#include "Platform.ProgramIdentityX11.h"
 #include "WrenCore.Encoding.h"
 
 #include <QClipboard>
