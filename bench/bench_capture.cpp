@@ -46,7 +46,9 @@ public:
     std::u16string FileName = WrenCore::U16((BenchFolder() / "Main category.txt").string());
 
     WrenCore::RCaptureOptions CaptureOptions() const override {
-        return {.Trim = true, .DuplicatesAnywhere = WeakDupe};
+        WrenCore::RCaptureOptions options; // trimmed; duplicates skipped, with a beep
+        options.DuplicatesAnywhere = WeakDupe;
+        return options;
     }
     const WrenCore::TPadText& PadModel() const override { return Pad; }
     void PadAddLine(std::u16string_view line) override { Pad.AddLine(line); }
