@@ -1,6 +1,7 @@
 #include "WrenVcl.Common.AppFrame.h"
 
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
 #include "WrenVcl.Common.Components.h"
@@ -40,8 +41,7 @@ std::u16string ExceptionMessage(std::exception_ptr Error) {
 
 void ShowDefaultException(std::exception_ptr Error) {
     const std::u16string message = ExceptionMessage(Error);
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogError(message);
+    WrenCore::AppLog(WrenCore::lvErrors, message);
     ShowErrorBox(message);
 }
 

@@ -1,5 +1,7 @@
 #include "WrenVcl.Visual.AppDataForm.h"
 
+#include "WrenCore.AppLog.h"
+#include "WrenCore.FirstError.h"
 #include "WrenVcl.Common.AppFrame.h"
 #include "WrenVcl.Common.CenterControl.h"
 #include "WrenVcl.Common.Components.h"
@@ -141,23 +143,15 @@ void TWrenForm::ReleaseStep() {
         return;
     // A failing pre-release (a pad that cannot be saved, say) must not cost the window's
     // settings as well: they are saved anyway, and the first error goes on to the caller.
-    std::exception_ptr firstError;
-    try {
-        FormPreRelease();
-    } catch (...) {
-        firstError = std::current_exception();
-    }
-    try {
+    WrenCore::TFirstError firstError;
+    firstError.Run([this] { FormPreRelease(); });
+    firstError.Run([this] {
         if (FAutoSaveForm == asPosOnly || FAutoSaveForm == asFull)
             SaveForm();
-    } catch (...) {
-        if (!firstError)
-            firstError = std::current_exception();
-    }
+    });
     // A release that failed has not happened: the next trigger runs it again, so that a pad
     // the first attempt could not save is not given up for saved.
-    if (firstError)
-        std::rethrow_exception(firstError);
+    firstError.Rethrow();
     Saved = true;
 }
 
@@ -178,17 +172,12 @@ void TWrenForm::DoDestroy() {
     if (FDestroyNotified)
         return;
     FDestroyNotified = true;
-    std::exception_ptr releaseError;
-    try {
-        ReleaseStep();
-    } catch (...) {
-        releaseError = std::current_exception();
-    }
+    WrenCore::TFirstError releaseError;
+    releaseError.Run([this] { ReleaseStep(); });
     // The destroy handler detaches the form from what outlives it (observers, for one): it
     // must run even when saving failed.
     FormDestroy();
-    if (releaseError)
-        std::rethrow_exception(releaseError);
+    releaseError.Rethrow();
 }
 
 void TWrenForm::closeEvent(QCloseEvent* event) {
@@ -268,8 +257,7 @@ void TWrenForm::SaveForm() {
         TIniFileVCL ini(ComponentName(this), u"");
         ini.SaveForm(this, FAutoSaveForm);
     } catch (const WrenCore::EIniFileException&) {
-        if (AppDataCore)
-            AppDataCore->LogWarn(u"Cannot save INI file: " + TAppDataCore::IniFile());
+        WrenCore::AppLog(WrenCore::lvWarnings, u"Cannot save INI file: " + TAppDataCore::IniFile());
     }
 }
 
@@ -278,8 +266,7 @@ void TWrenForm::LoadForm() {
         TIniFileVCL ini(ComponentName(this), u"");
         ini.LoadForm(this, FAutoSaveForm);
     } catch (const WrenCore::EIniFileException&) {
-        if (AppDataCore)
-            AppDataCore->LogWarn(u"Cannot load INI file: " + TAppDataCore::IniFile());
+        WrenCore::AppLog(WrenCore::lvWarnings, u"Cannot load INI file: " + TAppDataCore::IniFile());
     }
     CorrectFormPositionDesktop(this);
 }

@@ -2,6 +2,7 @@
 
 #include "CoolTrayIcon.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Encoding.h"
 
 #include <QGuiApplication>
@@ -79,13 +80,11 @@ QIcon ProgramIcon() {
 void ApplyDesktopIdentity() {
     QGuiApplication::setDesktopFileName(QStringLiteral("snipcase"));
     QGuiApplication::setWindowIcon(ProgramIcon());
-    if (!WrenCore::AppDataCore)
-        return;
     if (!PlatformChoiceNote().empty())
-        WrenCore::AppDataCore->LogInfo(PlatformChoiceNote());
+        WrenCore::AppLog(WrenCore::lvInfos, PlatformChoiceNote());
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         for (const std::u16string& line : WaylandLimits(QSystemTrayIcon::isSystemTrayAvailable()))
-            WrenCore::AppDataCore->LogInfo(line);
+            WrenCore::AppLog(WrenCore::lvInfos, line);
 }
 
 } // namespace Snipcase

@@ -2,7 +2,7 @@
 // How the program presents itself to the Linux desktop: which display server it talks to, its
 // icon, and the desktop entry that window managers and docks match its windows with.
 
-#include "Platform.ClipboardWayland.h"
+#include "Platform.ClipboardBackend.h"
 
 #include <cstdlib>
 #include <functional>

@@ -10,6 +10,7 @@
 #include "EventGuard.h"
 #include "FileKind.h"
 #include "QtText.h"
+#include "WrenCore.FirstError.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.PadText.h"
 #include "WrenCore.SafeFile.h"
@@ -21,7 +22,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <exception>
 
 namespace Snipcase {
 
@@ -95,22 +95,14 @@ void TMainForm::WatchPadFile() {
 
 void TMainForm::OnCategoryFolderChanged() {
     // Each part runs whatever the others met; the first error is reported at the end.
-    std::exception_ptr firstError;
-    const auto step = [&](void (TMainForm::*part)()) {
-        try {
-            (this->*part)();
-        } catch (...) {
-            if (!firstError)
-                firstError = std::current_exception();
-        }
-    };
+    WrenCore::TFirstError firstError;
+    const auto step = [&](void (TMainForm::*part)()) { firstError.Run([&] { (this->*part)(); }); };
     // The pad catches up with its file first: a conflict copy merges into the file as it is now.
     step(&TMainForm::FollowPadFileOnDisk);
     step(&TMainForm::MergeSyncConflictCopies);
     step(&TMainForm::FollowCategoriesListOnDisk);
     step(&TMainForm::WatchPadFile);
-    if (firstError)
-        std::rethrow_exception(firstError);
+    firstError.Rethrow();
 }
 
 void TMainForm::FollowCategoryFolderNow() {
@@ -180,7 +172,7 @@ void TMainForm::FollowCategoriesListOnDisk() {
 
 void TMainForm::FollowPadFileOnDisk() {
     // During a batch of captures the save at its end deals with the file.
-    if (FDeferSave || !GetPressedButton() || FPadFile.FileName() != CurrentCategoryFile())
+    if (FBatchRunning || !GetPressedButton() || FPadFile.FileName() != CurrentCategoryFile())
         return;
     using TDiskState = WrenCore::TPadFile::TDiskState;
     const WrenCore::TPadFile::RDiskCheck check = FPadFile.CheckDisk();

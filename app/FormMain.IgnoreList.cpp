@@ -2,6 +2,7 @@
 // not captured, not backed up, no beep.
 #include "FormMain.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 
 #include "Platform.Clipboard.h"
 
@@ -29,10 +30,10 @@ bool TMainForm::IgnoresCopyFrom(const WrenPlatform::RProgramIdentity& Program) {
         return false;
     // The name comes from outside (a file name, a window's class): any bytes are shown, none
     // can break the line.
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogVerb(u"Ignored a clipboard text copied by " +
-                                       QString::fromUtf8(Program.DisplayName()).toStdU16String() +
-                                       u" (named in \"Ignore copies from:\").");
+    WrenCore::AppLog(WrenCore::lvVerbose,
+                     u"Ignored a clipboard text copied by " +
+                         QString::fromUtf8(Program.DisplayName()).toStdU16String() +
+                         u" (named in \"Ignore copies from:\").");
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "SecretClipboard.h"
 #include "UKITScan.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.FirstError.h"
 #include "WrenVcl.Common.Clipboard.h"
 #include "WrenVcl.Common.Sound.h"
 #include "WrenVcl.Visual.CheckBox.h"
@@ -31,15 +33,32 @@ constexpr int ClipboardReadTimeoutMs = 5000;
 
 // Logs, without the content, that a secret was left alone.
 void LogSkippedSecret() {
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogVerb(u"Skipped a clipboard text marked as secret.");
+    WrenCore::AppLog(WrenCore::lvVerbose, u"Skipped a clipboard text marked as secret.");
 }
 
 void LogClipboardReadFailure(std::u16string_view reason) {
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogWarn(u"Could not read the clipboard (" + std::u16string(reason) +
-                                       u"); nothing was captured.");
+    WrenCore::AppLog(WrenCore::lvWarnings, u"Could not read the clipboard (" +
+                                               std::u16string(reason) +
+                                               u"); nothing was captured.");
 }
+
+// The effects of a capture from one snapshot of a batch. The clipboard is emptied only while that
+// copy is still on it: a newer copy waits in the queue or is on its way, and is not the
+// pipeline's to throw away. The save is left to the end of the batch, so that its captures reach
+// their file with one append and one sync.
+class TSnapshotCapture final : public WrenCore::ICaptureEffects {
+public:
+    TSnapshotCapture(const WrenPlatform::RClipboardSnapshot& Snapshot, bool& SaveDue)
+        : FSnapshot(Snapshot), FSaveDue(SaveDue) {}
+    void EmptyClipboard() override {
+        WrenPlatform::ClipboardService().Get().EmptyIfStillHeld(FSnapshot);
+    }
+    void actSaveExecute() override { FSaveDue = true; }
+
+private:
+    const WrenPlatform::RClipboardSnapshot& FSnapshot;
+    bool& FSaveDue;
+};
 
 } // namespace
 
@@ -50,26 +69,14 @@ void TMainForm::ColectClipboardData(std::u16string_view NewEntry) {
     FCapture.ColectClipboardData(NewEntry);
 }
 
-bool TMainForm::chkTrimChecked() const {
-    return chkTrim->isChecked();
-}
-bool TMainForm::chkWeakDupeChecked() const {
-    return chkWeakDupe->isChecked();
-}
-bool TMainForm::chkNoDuplicateChecked() const {
-    return chkNoDuplicate->isChecked();
-}
-bool TMainForm::chkDuplicateBipChecked() const {
-    return chkDuplicateBip->isChecked();
-}
-bool TMainForm::chkDateChecked() const {
-    return chkDate->isChecked();
-}
-bool TMainForm::chkClearClpbrdChecked() const {
-    return chkClearClpbrd->isChecked();
-}
-std::u16string TMainForm::SeparatorText() const {
-    return mmoSeparator->Text();
+WrenCore::RCaptureOptions TMainForm::CaptureOptions() const {
+    return {.Trim = chkTrim->isChecked(),
+            .DuplicatesAnywhere = chkWeakDupe->isChecked(),
+            .SkipDuplicates = chkNoDuplicate->isChecked(),
+            .BeepOnDuplicate = chkDuplicateBip->isChecked(),
+            .DatePrefix = chkDate->isChecked(),
+            .EmptyClipboard = chkClearClpbrd->isChecked(),
+            .Separator = mmoSeparator->Text()};
 }
 const WrenCore::TPadText& TMainForm::PadModel() const {
     return mmoClipboard->Model();
@@ -87,18 +94,9 @@ void TMainForm::ErrorBeep() {
     WrenVcl::ErrorBeep();
 }
 void TMainForm::EmptyClipboard() {
-    // A capture from a snapshot empties the clipboard only while that copy is still on it: a
-    // newer copy waits in the queue or is on its way, and is not the pipeline's to throw away.
-    if (FSnapshot)
-        WrenPlatform::ClipboardService().Get().EmptyIfStillHeld(*FSnapshot);
-    else
-        WrenVcl::EmptyClipboard();
+    WrenVcl::EmptyClipboard();
 }
 void TMainForm::actSaveExecute() {
-    if (FDeferSave) {
-        FSavePending = true;
-        return;
-    }
     // The capture stays in the pad, which the exit keeps; one box is enough to say why.
     if (!GetPressedButton()) {
         ReportNoCategory();
@@ -181,14 +179,12 @@ TMainForm::SnapshotText(const WrenPlatform::RClipboardSnapshot& Snapshot) {
                                     : Snapshot.Reason);
         return std::nullopt;
     case TKind::Missed:
-        if (WrenCore::AppDataCore)
-            WrenCore::AppDataCore->LogVerb(
-                u"A copy was replaced by a newer one before it could be read.");
+        WrenCore::AppLog(WrenCore::lvVerbose,
+                         u"A copy was replaced by a newer one before it could be read.");
         return std::nullopt;
     case TKind::HandOver:
-        if (WrenCore::AppDataCore)
-            WrenCore::AppDataCore->LogVerb(u"Not captured again: a clipboard manager took over "
-                                           u"the last copy when its program closed.");
+        WrenCore::AppLog(WrenCore::lvVerbose, u"Not captured again: a clipboard manager took over "
+                                              u"the last copy when its program closed.");
         return std::nullopt;
     }
     return std::nullopt;
@@ -244,37 +240,28 @@ void TMainForm::HandleStartSnapshot(const WrenPlatform::RClipboardSnapshot& Snap
 void TMainForm::HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapshot>& Snapshots) {
     // Every snapshot is handled even when an earlier one failed: they have left the clipboard's
     // queue and exist nowhere else. The first error goes on to the top-level handler at the end.
-    std::exception_ptr firstError;
-    const auto keepError = [&] {
-        if (!firstError)
-            firstError = std::current_exception();
-    };
+    WrenCore::TFirstError firstError;
     std::u16string backup;
     bool backupWanted = false;
     // A change of the categories folder that is signalled but still settling is looked at first:
     // the duplicate test and the save must see the lines another machine has just added.
-    try {
-        FollowCategoryFolderNow();
-    } catch (...) {
-        keepError();
-    }
-    // The captures of the batch reach their file with one append and one sync.
-    FDeferSave = true;
-    FSavePending = false;
+    firstError.Run([this] { FollowCategoryFolderNow(); });
+    bool saveDue = false;
+    FBatchRunning = true;
     for (const WrenPlatform::RClipboardSnapshot& snapshot : Snapshots) {
-        try {
+        firstError.Run([&] {
             std::optional<std::u16string> text = SnapshotText(snapshot);
             if (!text)
-                continue;
+                return;
             // The tray menu's copy of the whole pad is not captured: it would append the pad to
             // itself.
             const bool padCopy = TakePadCopyMark(*text);
-            FSnapshot = &snapshot;
-            if (Monitoring() && !padCopy)
-                ColectClipboardData(*text);
-            else if (!Monitoring() && !padCopy && chkMonitorWarn->isChecked())
+            if (Monitoring() && !padCopy) {
+                TSnapshotCapture effects(snapshot, saveDue);
+                FCapture.ColectClipboardData(*text, effects);
+            } else if (!Monitoring() && !padCopy && chkMonitorWarn->isChecked()) {
                 WrenVcl::PlayBeep(400, 30);
-            FSnapshot = nullptr;
+            }
             if (chkBackup->isChecked()) {
                 // The backup file adds CR LF before what it is given.
                 if (backupWanted)
@@ -282,30 +269,15 @@ void TMainForm::HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapsh
                 backup += *text;
                 backupWanted = true;
             }
-        } catch (...) {
-            FSnapshot = nullptr;
-            keepError();
-        }
+        });
     }
-    FDeferSave = false;
-    if (FSavePending) {
-        FSavePending = false;
-        try {
-            actSaveExecute();
-        } catch (...) {
-            keepError();
-        }
-    }
+    FBatchRunning = false;
+    if (saveDue)
+        firstError.Run([this] { actSaveExecute(); });
     // A pad that could not be saved is still in memory; its texts go to the backup all the same.
-    if (backupWanted) {
-        try {
-            AppendToBackupFile(PathBackup->Path(), backup);
-        } catch (...) {
-            keepError();
-        }
-    }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    if (backupWanted)
+        firstError.Run([&] { AppendToBackupFile(PathBackup->Path(), backup); });
+    firstError.Rethrow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,18 +429,18 @@ void TMainForm::HotKeyReachChanged(const WrenPlatform::RHotKeyReach& Reach) {
         keys = u"hot keys";
     }
     lblHotKeyWayland->setVisible(!Reach.Global);
-    if (!WrenCore::AppDataCore)
-        return;
     if (Reach.Global)
-        WrenCore::AppDataCore->LogInfo(
-            u"Global " + keys + u" " + combination + u" granted by the desktop" +
-            (Reach.Detail.empty() ? std::u16string() : u" (it shows it as " + Reach.Detail + u")") +
-            u".");
+        WrenCore::AppLog(WrenCore::lvInfos,
+                         u"Global " + keys + u" " + combination + u" granted by the desktop" +
+                             (Reach.Detail.empty() ? std::u16string()
+                                                   : u" (it shows it as " + Reach.Detail + u")") +
+                             u".");
     else
-        WrenCore::AppDataCore->LogInfo(
+        WrenCore::AppLog(
+            WrenCore::lvInfos,
             u"No global " + keys + u" " + combination + u": " + Reach.Detail +
-            u". F9 works inside the window" +
-            (FRecallKeyRegistered ? u"; \"snipcase --recall\" opens the recall popup." : u"."));
+                u". F9 works inside the window" +
+                (FRecallKeyRegistered ? u"; \"snipcase --recall\" opens the recall popup." : u"."));
 }
 
 void TMainForm::hotMonitorChange(QObject*) {

@@ -3,6 +3,7 @@
 #include "FormMain.h"
 #include "FileKind.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.PrivateFile.h"
 #include "WrenVcl.Visual.Memo.h"
@@ -84,8 +85,7 @@ void TMainForm::SavePadToConflictFile() {
                                    u"The pad was saved to " +
                                    FConflictFile + u" and shows the file again.";
     SetStatusText(message);
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogWarn(message);
+    WrenCore::AppLog(WrenCore::lvWarnings, message);
 }
 
 void TMainForm::actSaveExecute(QObject*) {

@@ -3,6 +3,7 @@
 // was made of, so that every capture of both machines ends up in the one file, and then removed.
 #include "FormMain.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.SyncConflicts.h"
@@ -86,16 +87,14 @@ void TMainForm::MergeSyncConflictCopies() {
             const std::u16string message = u"The sync conflict copy " + copy +
                                            u" was merged into " + target + u": " + Number(lines) +
                                            u" lines added.";
-            if (WrenCore::AppDataCore)
-                WrenCore::AppDataCore->LogInfo(message);
+            WrenCore::AppLog(WrenCore::lvInfos, message);
             ++copiesMerged;
             linesAdded += lines;
         } catch (const WrenCore::Exception& e) {
             const std::u16string message = u"The sync conflict copy " + copy +
                                            u" could not be merged; it was left as it is. " +
                                            e.Message();
-            if (WrenCore::AppDataCore)
-                WrenCore::AppDataCore->LogError(message);
+            WrenCore::AppLog(WrenCore::lvErrors, message);
             failure = message;
         }
     }

@@ -17,7 +17,9 @@
 #include "RecoveryFile.h"
 #include "UKITScan.h"
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Errors.h"
+#include "WrenCore.FirstError.h"
 #include "WrenCore.IO.h"
 #include "WrenCore.PrivateFile.h"
 #include "WrenCore.SafeFile.h"
@@ -249,12 +251,8 @@ void TMainForm::FormPreRelease() {
     actToggleMonitor->setEnabled(false);
     // A pad that cannot be saved must not also cost the separator, nor leave the window
     // listening: the rest of the release runs, and the failure is dealt with after it.
-    std::exception_ptr saveError;
-    try {
-        actSaveExecute(this);
-    } catch (...) {
-        saveError = std::current_exception();
-    }
+    WrenCore::TFirstError saveError;
+    saveError.Run([this] { actSaveExecute(this); });
     FClipboardListener.reset();
     UnregisterMonitorHotKey();
     UnregisterRecallHotKey();
@@ -267,9 +265,9 @@ void TMainForm::FormPreRelease() {
             // The window stays open with its pad, and the next close tries the save again.
             SetStatusText(u"The pad was not saved. Closing again keeps it in a file in the "
                           u"settings folder.");
-            std::rethrow_exception(saveError);
+            saveError.Rethrow();
         }
-        KeepPadInRecoveryFile(saveError);
+        KeepPadInRecoveryFile(saveError.Error());
     }
     INISaved = true;
     TWrenForm::FormPreRelease();
@@ -282,9 +280,8 @@ void TMainForm::SaveForSessionCheckpoint() {
     // be saved goes to a recovery file at once, and every failure goes to the log.
     FSessionEnding = true;
     const auto logFailure = [](std::u16string_view what) {
-        if (WrenCore::AppDataCore)
-            WrenCore::AppDataCore->LogError(std::u16string(what) +
-                                            WrenVcl::ExceptionMessage(std::current_exception()));
+        WrenCore::AppLog(WrenCore::lvErrors, std::u16string(what) + WrenVcl::ExceptionMessage(
+                                                                        std::current_exception()));
     };
     try {
         actSaveExecute(this);
@@ -330,19 +327,17 @@ void TMainForm::KeepPadInRecoveryFile(std::exception_ptr SaveError) {
         // Nowhere to keep it: the window stays open with the pad (Save as still works), unless
         // the session is ending or the user has been told twice and closes a third time.
         if (FSessionEnding || FExitSaveFailures >= 3) {
-            if (WrenCore::AppDataCore)
-                WrenCore::AppDataCore->LogError(
-                    u"The pad could not be saved, nor kept in a "
-                    u"recovery file: " +
-                    WrenVcl::ExceptionMessage(std::current_exception()));
+            WrenCore::AppLog(WrenCore::lvErrors,
+                             u"The pad could not be saved, nor kept in a "
+                             u"recovery file: " +
+                                 WrenVcl::ExceptionMessage(std::current_exception()));
             return;
         }
         throw;
     }
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogError(u"The pad could not be saved (" +
-                                        WrenVcl::ExceptionMessage(SaveError) +
-                                        u"); it was kept in " + fileName);
+    WrenCore::AppLog(WrenCore::lvErrors, u"The pad could not be saved (" +
+                                             WrenVcl::ExceptionMessage(SaveError) +
+                                             u"); it was kept in " + fileName);
     try {
         RememberRecoveryFile(fileName);
     } catch (...) {
@@ -356,9 +351,8 @@ void TMainForm::KeepUnsavedCaptures() {
     const std::u16string fileName =
         WriteRecoveryFile(TAppDataCore::AppDataFolder(true), u"No category", mmoClipboard->Text(),
                           QDateTime::currentDateTime());
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogWarn(
-            u"The captures made while no category was selected were kept in " + fileName);
+    WrenCore::AppLog(WrenCore::lvWarnings,
+                     u"The captures made while no category was selected were kept in " + fileName);
 }
 
 void TMainForm::ReportRecoveredPad() {
@@ -367,8 +361,7 @@ void TMainForm::ReportRecoveredPad() {
         return;
     const std::u16string message =
         u"At the last exit the pad could not be saved to its category; it was kept in " + fileName;
-    if (WrenCore::AppDataCore)
-        WrenCore::AppDataCore->LogWarn(message);
+    WrenCore::AppLog(WrenCore::lvWarnings, message);
     SetStatusText(message);
 }
 

@@ -1,6 +1,6 @@
 // TMainForm: the program's only main window. It captures every text copied to the clipboard
-// while monitoring is on and appends it as a line to the pad of the selected category, whose file
-// it rewrites after each capture.
+// while monitoring is on and appends it as a line to the pad of the selected category; the line
+// is appended to the category's file at once.
 //
 // Its controls are public fields named as their object names, which are the names the settings
 // file and the translations know them by. The window follows the form base's life cycle:
@@ -17,13 +17,12 @@
 #pragma once
 
 #include "Platform.ClipboardSnapshot.h"
+#include "Platform.ProgramIdentity.h"
 #include "WrenCore.CapturePipeline.h"
 #include "WrenCore.CaptureWindow.h"
 #include "WrenCore.PadFile.h"
 #include "WrenVcl.Visual.AppDataForm.h"
 #include "WrenVcl.Visual.HotKey.h"
-
-#include "Platform.ProgramIdentityX11.h"
 
 #include <QMainWindow>
 
@@ -319,18 +318,15 @@ public:
 
 protected:
     // --- The pipeline's view of the window ---
-    bool chkTrimChecked() const override;
-    bool chkWeakDupeChecked() const override;
-    bool chkNoDuplicateChecked() const override;
-    bool chkDuplicateBipChecked() const override;
-    bool chkDateChecked() const override;
-    bool chkClearClpbrdChecked() const override;
-    std::u16string SeparatorText() const override;
+    // The check boxes of the Settings tab and the separator, as they are at this capture.
+    WrenCore::RCaptureOptions CaptureOptions() const override;
     const WrenCore::TPadText& PadModel() const override;
     void PadAddLine(std::u16string_view line) override;
     void SetStatusText(std::u16string_view text) override;
     void ErrorBeep() override;
     void EmptyClipboard() override;
+    // The pipeline's save hook: only checks that a category is selected (a capture without one
+    // stays in the pad and is reported) and calls the action's handler actSaveExecute(this).
     void actSaveExecute() override;
 
     void FormCreate(QObject* Sender);
@@ -471,11 +467,9 @@ private:
     // object tree, the settings walk does not see them.
     std::unique_ptr<QObject> FUnkeptTrayItems;
     std::optional<std::u16string> FPadCopy;
-    // The snapshot whose capture runs (for emptying the clipboard after it); null otherwise.
-    const WrenPlatform::RClipboardSnapshot* FSnapshot = nullptr;
-    // While a batch of snapshots runs, the pipeline's saves are collected into one at its end.
-    bool FDeferSave = false;
-    bool FSavePending = false;
+    // While a batch of snapshots is handled: the pad holds captures whose save comes at the
+    // batch's end, and a change of the file on disk waits for it.
+    bool FBatchRunning = false;
     bool INISaved = false;
     // The list file could not be read at start-up: until the user applies a list, it is left
     // as it is on disk.

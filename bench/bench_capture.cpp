@@ -45,13 +45,11 @@ public:
     WrenCore::TPadText Pad;
     std::u16string FileName = WrenCore::U16((BenchFolder() / "Main category.txt").string());
 
-    bool chkTrimChecked() const override { return true; }
-    bool chkWeakDupeChecked() const override { return WeakDupe; }
-    bool chkNoDuplicateChecked() const override { return true; }
-    bool chkDuplicateBipChecked() const override { return true; }
-    bool chkDateChecked() const override { return false; }
-    bool chkClearClpbrdChecked() const override { return false; }
-    std::u16string SeparatorText() const override { return {}; }
+    WrenCore::RCaptureOptions CaptureOptions() const override {
+        WrenCore::RCaptureOptions options; // trimmed; duplicates skipped, with a beep
+        options.DuplicatesAnywhere = WeakDupe;
+        return options;
+    }
     const WrenCore::TPadText& PadModel() const override { return Pad; }
     void PadAddLine(std::u16string_view line) override { Pad.AddLine(line); }
     void SetStatusText(std::u16string_view) override {}

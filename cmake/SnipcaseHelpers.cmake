@@ -8,15 +8,32 @@ function(snipcase_folder_library name)
 endfunction()
 
 # snipcase_folder_sources(TARGET [DEPS ...]): adds every .cpp of the current folder to a library
-# made in a parent folder, with the folder on its include path. A library that spans folders
-# (platform/ with x11/ and wayland/) has one such call in each subfolder: the library's own glob
-# sees only its own folder.
+# made in a parent folder. A library that spans folders (platform/ with x11/ and wayland/) has one
+# such call in each subfolder: the library's own glob sees only its own folder. The subfolder's
+# headers and its DEPS stay the library's own (PRIVATE): the layers above see only what the
+# parent folder's headers declare, so that no display system's headers reach them.
 function(snipcase_folder_sources target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     target_sources(${target} PRIVATE ${sources})
-    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# snipcase_display_backend(TARGET x11|wayland ...): for a test, test helper or benchmark that
+# drives a display system's code in platform/ directly: its folder on the include path, and its
+# client library linked.
+function(snipcase_display_backend target)
+    foreach(backend ${ARGN})
+        if(backend STREQUAL "x11")
+            target_link_libraries(${target} PRIVATE PkgConfig::XCB)
+        elseif(backend STREQUAL "wayland")
+            target_link_libraries(${target} PRIVATE PkgConfig::WAYLAND_CLIENT)
+        else()
+            message(FATAL_ERROR "snipcase_display_backend: no display system named ${backend}")
+        endif()
+        target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/${backend})
+    endforeach()
 endfunction()
 
 # snipcase_test_suite(NAME DEPS ... [MAIN file] [ENV ...] [LABELS ...] [RESOURCE_LOCK name]): one GoogleTest executable from every test_*.cpp

@@ -1,4 +1,5 @@
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 
 #include "WrenCore.AppDataTesting.h"
 #include "WrenCore.Encoding.h"
@@ -236,10 +237,7 @@ TAppDataCore::TAppDataCore(const std::u16string& aAppName, const std::u16string&
     CompanyHome = ProductOrder = ProductSupport = ProductWelcome = ProductUninstal = ProductHome;
     AppDataCore = this;
     // Damaged binary files are reported to the log of whichever core is current.
-    SetStreamErrorSink([](const std::u16string& message) {
-        if (AppDataCore)
-            AppDataCore->LogError(message);
-    });
+    SetStreamErrorSink([](const std::u16string& message) { AppLog(lvErrors, message); });
 }
 
 TAppDataCore::~TAppDataCore() {
@@ -418,4 +416,28 @@ void ResetProcessState() {
 }
 
 } // namespace AppDataTesting
+void AppLog(TLogVerbLvl Level, std::u16string_view Msg) {
+    if (!AppDataCore)
+        return;
+    switch (Level) {
+    case lvDebug:
+        if (AppDataCore->RamLog)
+            AppDataCore->RamLog->AddDebug(Msg);
+        return;
+    case lvVerbose:
+        return AppDataCore->LogVerb(Msg);
+    case lvHints:
+        return AppDataCore->LogHint(Msg);
+    case lvInfos:
+        return AppDataCore->LogInfo(Msg);
+    case lvImportant:
+        return AppDataCore->LogImpo(Msg);
+    case lvWarnings:
+        return AppDataCore->LogWarn(Msg);
+    case lvErrors:
+        return AppDataCore->LogError(Msg);
+    }
+    AssertionFailed(u"AppLog: invalid level", "WrenCore.AppData");
+}
+
 } // namespace WrenCore

@@ -6,7 +6,6 @@
 #include <limits>
 
 namespace WrenCore {
-namespace {} // namespace
 
 TCapturePipeline::TCapturePipeline(ICaptureWindow& Window, std::u16string DateSeparator)
     : FWindow(Window), FDateSeparator(std::move(DateSeparator)) {}
@@ -18,41 +17,47 @@ bool TCapturePipeline::IsLineDuplicate(std::u16string_view Entry) const {
     return FWindow.PadModel().HasLineFolded(Entry);
 }
 
-bool TCapturePipeline::IsDuplicate(std::u16string_view Entry) const {
+bool TCapturePipeline::IsDuplicate(std::u16string_view Entry,
+                                   const RCaptureOptions& Options) const {
     // The global test sees the pad with its line breaks, date prefixes and separators, so a
     // match may span lines.
-    if (FWindow.chkWeakDupeChecked())
+    if (Options.DuplicatesAnywhere)
         return PosInsensitive(Entry, FWindow.PadModel().Spans()) > 0;
     return IsLineDuplicate(Entry);
 }
 
 void TCapturePipeline::ColectClipboardData(std::u16string_view NewEntry) {
-    const bool trim = FWindow.chkTrimChecked();
-    std::u16string entry = trim ? TrimControlAndBlank(NewEntry) : std::u16string(NewEntry);
+    ColectClipboardData(NewEntry, FWindow);
+}
+
+void TCapturePipeline::ColectClipboardData(std::u16string_view NewEntry, ICaptureEffects& Effects) {
+    const RCaptureOptions options = FWindow.CaptureOptions();
+    std::u16string entry = options.Trim ? TrimControlAndBlank(NewEntry) : std::u16string(NewEntry);
     // A copy of blanks that trimming empties is no text: it would otherwise add an empty line,
     // and the next one would beep as a duplicate of it. With trimming off the user keeps blanks.
-    if (trim && entry.empty())
+    if (options.Trim && entry.empty())
         return;
 
-    if (IsDuplicate(entry)) {
-        if (FWindow.chkDuplicateBipChecked())
+    if (IsDuplicate(entry, options)) {
+        if (options.BeepOnDuplicate)
             FWindow.ErrorBeep();
-        if (FWindow.chkNoDuplicateChecked()) {
+        if (options.SkipDuplicates) {
             FWindow.SetStatusText(u"Duplicate item: " + entry);
             return;
         }
     }
 
-    AddCapturedLine(std::move(entry));
-    FWindow.actSaveExecute();
+    AddCapturedLine(std::move(entry), options, Effects);
+    Effects.actSaveExecute();
 }
 
-void TCapturePipeline::AddCapturedLine(std::u16string Entry) {
+void TCapturePipeline::AddCapturedLine(std::u16string Entry, const RCaptureOptions& Options,
+                                       ICaptureEffects& Effects) {
     // The entry becomes the line itself: a copy of megabytes costs more than the rest of the
     // capture together.
     std::u16string line;
-    const std::u16string separator = FWindow.SeparatorText();
-    if (FWindow.chkDateChecked()) {
+    const std::u16string& separator = Options.Separator;
+    if (Options.DatePrefix) {
         const std::u16string date = FormatCaptureDate(FWindow.CurrentLocalDate(), FDateSeparator);
         line.reserve(date.size() + 1 + Entry.size() + separator.size());
         line.append(date).append(1, u' ').append(Entry);
@@ -63,8 +68,8 @@ void TCapturePipeline::AddCapturedLine(std::u16string Entry) {
 
     FWindow.PadAddLine(line);
 
-    if (FWindow.chkClearClpbrdChecked())
-        FWindow.EmptyClipboard();
+    if (Options.EmptyClipboard)
+        Effects.EmptyClipboard();
 
     // Two thousand million captures in one run will not happen; stopping there keeps the count
     // from turning negative.

@@ -33,11 +33,14 @@ public:
     TCapturePipeline(const TCapturePipeline&) = delete;
     TCapturePipeline& operator=(const TCapturePipeline&) = delete;
 
-    // Runs the whole pipeline on NewEntry. A text that trimming (when on) leaves empty is no
-    // text: nothing is added, saved or reported. Errors of emptying the clipboard and of the save
-    // propagate: the line is then already in the pad; after a failed emptying the counter, the
-    // status line and the save are left out, after a failed save the counter has risen.
+    // Runs the whole pipeline on NewEntry, with the window's options of the moment. A text that
+    // trimming (when on) leaves empty is no text: nothing is added, saved or reported. Errors of
+    // emptying the clipboard and of the save propagate: the line is then already in the pad;
+    // after a failed emptying the counter, the status line and the save are left out, after a
+    // failed save the counter has risen.
     void ColectClipboardData(std::u16string_view NewEntry);
+    // The same with the clipboard emptied and the save made by Effects instead of the window.
+    void ColectClipboardData(std::u16string_view NewEntry, ICaptureEffects& Effects);
 
     // Entries added during this run; never reset, never lowered, never stored.
     std::int32_t TotalCollectedItems() const noexcept { return FTotalCollectedItems; }
@@ -45,9 +48,10 @@ public:
     const std::u16string& DateSeparator() const noexcept { return FDateSeparator; }
 
 private:
-    bool IsDuplicate(std::u16string_view Entry) const;
+    bool IsDuplicate(std::u16string_view Entry, const RCaptureOptions& Options) const;
     bool IsLineDuplicate(std::u16string_view Entry) const;
-    void AddCapturedLine(std::u16string Entry);
+    void AddCapturedLine(std::u16string Entry, const RCaptureOptions& Options,
+                         ICaptureEffects& Effects);
 
     ICaptureWindow& FWindow;
     std::u16string FDateSeparator;

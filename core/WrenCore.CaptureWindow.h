@@ -11,21 +11,36 @@
 
 namespace WrenCore {
 
-class ICaptureWindow {
+// The options of one capture. The window fills them afresh for every capture and the pipeline
+// keeps none, so that a changed check box counts from the next capture on.
+struct RCaptureOptions {
+    bool Trim = true;                // blanks and control characters go at both ends
+    bool DuplicatesAnywhere = false; // a duplicate is found anywhere in the pad, not as a line
+    bool SkipDuplicates = true;      // a duplicate is not added (the status line says so)
+    bool BeepOnDuplicate = true;
+    bool DatePrefix = false;     // the line begins with the date
+    bool EmptyClipboard = false; // the clipboard is emptied once the line is in the pad
+    std::u16string Separator;    // follows every captured text directly
+};
+
+// What a capture does beyond the pad: empty the clipboard the text came from, and save. The
+// window does both for a text read now; a caller that hands over several texts at once gives the
+// pipeline effects of its own for each of them (the copy each came from, one save at the end).
+class ICaptureEffects {
 public:
-    virtual ~ICaptureWindow() = default;
+    virtual ~ICaptureEffects() = default;
 
-    // The options, asked at every capture and never remembered, so that a changed check box
-    // counts from the next capture on.
-    virtual bool chkTrimChecked() const = 0;
-    virtual bool chkWeakDupeChecked() const = 0;
-    virtual bool chkNoDuplicateChecked() const = 0;
-    virtual bool chkDuplicateBipChecked() const = 0;
-    virtual bool chkDateChecked() const = 0;
-    virtual bool chkClearClpbrdChecked() const = 0;
+    // Empties the system clipboard; throws the clipboard error when it cannot be opened.
+    virtual void EmptyClipboard() = 0;
+    // The save that follows a capture; throws when there is no selected category or the file
+    // cannot be written.
+    virtual void actSaveExecute() = 0;
+};
 
-    // The whole text of the separator memo.
-    virtual std::u16string SeparatorText() const = 0;
+class ICaptureWindow : public ICaptureEffects {
+public:
+    // The options as the window's controls hold them now.
+    virtual RCaptureOptions CaptureOptions() const = 0;
 
     // The pad's text, its lines and the index of its folded lines.
     virtual const TPadText& PadModel() const = 0;
@@ -36,11 +51,6 @@ public:
     virtual void SetStatusText(std::u16string_view text) = 0;
 
     virtual void ErrorBeep() = 0;
-    // Empties the system clipboard; throws the clipboard error when it cannot be opened.
-    virtual void EmptyClipboard() = 0;
-    // Writes the whole pad over the selected category's file; throws when there is no selected
-    // category or the file cannot be written.
-    virtual void actSaveExecute() = 0;
 
     // Today in the local time zone; tests give a fixed date.
     virtual std::chrono::year_month_day CurrentLocalDate() const {

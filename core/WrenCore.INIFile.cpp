@@ -1,6 +1,7 @@
 #include "WrenCore.INIFile.h"
 
 #include "WrenCore.AppData.h"
+#include "WrenCore.AppLog.h"
 #include "WrenCore.Encoding.h"
 #include "WrenCore.Errors.h"
 #include "WrenCore.IO.h"
@@ -189,8 +190,7 @@ void TIniFileEx::ReportBadValue(const std::u16string& Section, const std::u16str
         return;
     }
     PrintIniWarning(message);
-    if (AppDataCore)
-        AppDataCore->LogWarn(message);
+    AppLog(lvWarnings, message);
 }
 
 void PrintIniWarning(const std::u16string& Message) {

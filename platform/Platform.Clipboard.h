@@ -11,7 +11,7 @@
 
 #include "Platform.ChangeHandlers.h"
 #include "Platform.ClipboardSnapshot.h"
-#include "Platform.ProgramIdentityX11.h"
+#include "Platform.ProgramIdentity.h"
 #include "Platform.ServiceSlot.h"
 #include "WrenCore.Errors.h"
 

@@ -3,7 +3,7 @@
 // while, and by the time it gets to a change a newer owner may hold the clipboard.
 #pragma once
 
-#include "Platform.ProgramIdentityX11.h"
+#include "Platform.ProgramIdentity.h"
 
 #include <cstdint>
 #include <map>

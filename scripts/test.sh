@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format of every source file, builds everything under
-# AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks included, so they keep compiling),
+# Installs what is missing, checks the format of every source file and where the display
+# systems' headers are included, builds everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer (benchmarks included, so they keep compiling),
 # runs the fuzz targets for a short bounded time, builds and checks the Debian package, and runs
 # every test through CTest under a private Xvfb display.
 set -euo pipefail
@@ -26,6 +27,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 clang-format --version | grep -q 'version 14\.' || { echo "clang-format 14 is needed" >&2; exit 1; }
 find app bench core FrameVCL fuzz platform tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run --Werror
+# The display systems' headers stay in their folders of platform/.
+"$root/scripts/check-display-headers.sh"
 
 # 1. Fuzz targets (clang, libFuzzer), each run briefly over its committed seed corpus.
 if [ "${SNIPCASE_SKIP_FUZZ:-0}" != 1 ]; then

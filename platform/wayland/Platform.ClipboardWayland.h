@@ -33,19 +33,11 @@
 
 #include "Platform.Clipboard.h"
 #include "Platform.ClipboardSchedule.h"
+#include "Platform.ClipboardBackend.h"
 
 #include <memory>
 
 namespace WrenPlatform {
-
-enum class TDataControl { None, Wlr, Ext };
-
-// Which data-control manager the compositor named by displayName (nullptr: $WAYLAND_DISPLAY)
-// offers; None when there is no compositor to ask or it offers neither.
-TDataControl OfferedDataControl(const char* displayName = nullptr);
-
-// The protocol's manager interface name ("zwlr_data_control_manager_v1"...); "" for None.
-const char* DataControlName(TDataControl protocol);
 
 class TWaylandClipboard : public IClipboard {
 public:

@@ -4,6 +4,7 @@
 #include "Platform.ClipboardSchedule.h"
 #include "Platform.ClipboardText.h"
 #include "Platform.ClipboardX11.h"
+#include "Platform.ProgramIdentityX11.h"
 
 #include <algorithm>
 #include <chrono>

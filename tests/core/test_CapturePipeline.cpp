@@ -347,6 +347,28 @@ TEST(CapturePipeline, LockedClipboardStopsBeforeCountAndSave) {
     EXPECT_TRUE(window.Saved.empty());
 }
 
+// Effects of a caller's own: the clipboard is emptied and the pad saved through them, the
+// window's own are left alone.
+struct RecordedEffects : ICaptureEffects {
+    std::vector<std::string> Calls;
+    void EmptyClipboard() override { Calls.push_back("clear"); }
+    void actSaveExecute() override { Calls.push_back("save"); }
+};
+
+TEST(CapturePipeline, GivenEffectsEmptyTheClipboardAndSaveInsteadOfTheWindow) {
+    FakeCaptureWindow window;
+    window.Options.ClearClpbrd = true;
+    RecordedEffects effects;
+    TCapturePipeline pipeline(window, u"/");
+
+    pipeline.ColectClipboardData(u"abc", effects);
+    pipeline.ColectClipboardData(u"ABC", effects); // a skipped duplicate saves nothing
+
+    EXPECT_EQ(effects.Calls, (Effects{"clear", "save"}));
+    EXPECT_EQ(window.Effects, (Effects{"add:abc", kCount1, "beep", "status:Duplicate item: ABC"}));
+    EXPECT_EQ(window.Pad.Text(), u"abc\r\n");
+}
+
 TEST(SameTextAsciiFold, FoldsOnlyAsciiLetters) {
     EXPECT_TRUE(SameTextAsciiFold(u"aBc", u"AbC"));
     EXPECT_TRUE(SameTextAsciiFold(u"", u""));

@@ -1,5 +1,5 @@
 // Which programs a list of names picks out, and the name a program is shown by.
-#include "Platform.ProgramIdentityX11.h"
+#include "Platform.ProgramIdentity.h"
 
 #include <gtest/gtest.h>
 

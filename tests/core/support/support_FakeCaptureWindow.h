@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+// The options by the names of the window's check boxes.
 struct FakeCaptureOptions {
     bool Trim = true;
     bool WeakDupe = false;
@@ -35,14 +36,15 @@ public:
     // The pad's text at each save.
     std::vector<std::u16string> Saved;
 
-    bool chkTrimChecked() const override { return Options.Trim; }
-    bool chkWeakDupeChecked() const override { return Options.WeakDupe; }
-    bool chkNoDuplicateChecked() const override { return Options.NoDuplicate; }
-    bool chkDuplicateBipChecked() const override { return Options.DuplicateBip; }
-    bool chkDateChecked() const override { return Options.Date; }
-    bool chkClearClpbrdChecked() const override { return Options.ClearClpbrd; }
-
-    std::u16string SeparatorText() const override { return Separator; }
+    WrenCore::RCaptureOptions CaptureOptions() const override {
+        return {.Trim = Options.Trim,
+                .DuplicatesAnywhere = Options.WeakDupe,
+                .SkipDuplicates = Options.NoDuplicate,
+                .BeepOnDuplicate = Options.DuplicateBip,
+                .DatePrefix = Options.Date,
+                .EmptyClipboard = Options.ClearClpbrd,
+                .Separator = Separator};
+    }
 
     const WrenCore::TPadText& PadModel() const override { return Pad; }
     void PadAddLine(std::u16string_view line) override {

@@ -1,6 +1,8 @@
 #include "WrenCore.Errors.h"
 #include "WrenCore.ReadWriteLock.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,16 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits (generously) until a condition holds; false when it never does.
-template <typename F> bool WaitFor(F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+// The waits are generous: a thread may be slow to start on a busy machine.
+constexpr auto Generous = 60s;
 
 TEST(ReadWriteLock, WritersAreExclusiveAndReEnterTheirLock) {
     TReadWriteLock lock;
@@ -77,7 +71,7 @@ TEST(ReadWriteLock, ReadersShareTheLock) {
         TReadGuard guard(lock);
         ++inside;
         // Both readers must be inside at once, or this waits until its deadline.
-        EXPECT_TRUE(WaitFor([&] { return inside.load() == 2; }));
+        EXPECT_TRUE(WrenTest::WaitUntil([&] { return inside.load() == 2; }, Generous));
     };
     std::thread a(reader), b(reader);
     a.join();
@@ -93,7 +87,7 @@ TEST(ReadWriteLock, NestedReadDoesNotWaitForAWaitingWriter) {
         TWriteGuard guard(lock);
         writerDone = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return writerStarted.load(); }));
+    ASSERT_TRUE(WrenTest::WaitUntil([&] { return writerStarted.load(); }, Generous));
     std::this_thread::sleep_for(50ms); // let the writer queue up
     EXPECT_FALSE(writerDone);
     lock.BeginRead(); // a new reader would wait here; a nested one must not

@@ -4,6 +4,7 @@
 #include "Platform.ClipboardWatchX11.h"
 #include "Platform.ClipboardX11.h"
 #include "Platform.MainThread.h"
+#include "Platform.ProgramIdentityX11.h"
 #include "WrenCore.Encoding.h"
 
 #include <QClipboard>
