@@ -58,7 +58,7 @@ std::u16string DesktopEntryExecArgument(std::u16string_view FilePath) {
     return EscapeValue(quoted);
 }
 
-bool RunFileAtStartUp(std::u16string_view FilePath, bool Active) {
+bool RunFileAtStartUp(std::u16string_view FilePath, bool Active, const RDesktopEntryLook& Look) {
     try {
         const std::u16string name = WrenCore::FileNameWithoutExt(FilePath);
         const std::u16string folder = AutostartFolder();
@@ -70,18 +70,15 @@ bool RunFileAtStartUp(std::u16string_view FilePath, bool Active) {
             return path && (unlink(path->c_str()) == 0 || errno == ENOENT);
         }
         const std::u16string exec = DesktopEntryExecArgument(FilePath);
-        if (exec.empty() || WrenCore::ForceDirectories(folder) < 0)
+        const std::u16string_view shownName = Look.Name.empty() ? name : Look.Name;
+        if (exec.empty() || !HasOnlyStorableChars(shownName) || !HasOnlyStorableChars(Look.Icon) ||
+            WrenCore::ForceDirectories(folder) < 0)
             return false;
-        const std::u16string text = u"[Desktop Entry]\n"
-                                    u"Type=Application\n"
-                                    u"Name=" +
-                                    EscapeValue(name) +
-                                    u"\n"
-                                    u"Exec=" +
-                                    exec +
-                                    u"\n"
-                                    u"Terminal=false\n"
-                                    u"X-GNOME-Autostart-enabled=true\n";
+        std::u16string text = u"[Desktop Entry]\nType=Application\nName=" + EscapeValue(shownName) +
+                              u"\nExec=" + exec + u"\n";
+        if (!Look.Icon.empty())
+            text += u"Icon=" + EscapeValue(Look.Icon) + u"\n";
+        text += u"Terminal=false\nX-GNOME-Autostart-enabled=true\n";
         WrenCore::ReplaceFileBytes(entry, WrenCore::U8(text));
         return true;
     } catch (...) {

@@ -17,8 +17,16 @@ std::u16string AutostartFolder();
 // unpaired surrogates).
 std::u16string DesktopEntryExecArgument(std::u16string_view FilePath);
 
+// What a desktop shows for an entry: the program's name and the icon-theme name of its icon. An
+// empty Name falls back to the entry's file name; an empty Icon leaves the entry without one.
+struct RDesktopEntryLook {
+    std::u16string_view Name;
+    std::u16string_view Icon;
+};
+
 // When Active, writes the entry that starts FilePath; otherwise removes it (an absent entry is
 // fine). True when that succeeded; any failure gives false, never an exception.
-bool RunFileAtStartUp(std::u16string_view FilePath, bool Active);
+bool RunFileAtStartUp(std::u16string_view FilePath, bool Active,
+                      const RDesktopEntryLook& Look = {});
 
 } // namespace WrenVcl

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -49,6 +50,48 @@ void CorrectFormPositionDesktop(QWidget* Form) {
         return;
     const QRect desktop = screen->virtualGeometry();
     CorrectCtrlPosition(Form, desktop.width(), desktop.height());
+}
+
+namespace {
+
+// The frame's width on each side of the client area: the window manager's once the window has
+// been shown with it, else an estimate of a title bar.
+QMargins FrameMargins(const QWidget* Form) {
+    const QRect frame = Form->frameGeometry();
+    const QRect client = Form->geometry();
+    if (frame != client)
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    return QMargins(0, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form), 0, 0);
+}
+
+} // namespace
+
+void FitFormToScreen(QWidget* Form) {
+    if (!Form)
+        throw EArgumentException(u"FitFormToScreen: Form parameter cannot be nil");
+    const QScreen* screen = QGuiApplication::screenAt(Form->frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || Form->isMaximized() || Form->isFullScreen())
+        return;
+    const QMargins frame = FrameMargins(Form);
+    const QRect area = screen->availableGeometry();
+    const QSize room(std::max(1, area.width() - frame.left() - frame.right()),
+                     std::max(1, area.height() - frame.top() - frame.bottom()));
+    const QSize minimum = Form->minimumSize().boundedTo(room);
+    if (minimum != Form->minimumSize())
+        Form->setMinimumSize(minimum);
+    const QSize size = Form->size().boundedTo(room);
+    if (size != Form->size())
+        Form->resize(size);
+    // A window's position is its frame's; its size is the client area's.
+    const int outerWidth = size.width() + frame.left() + frame.right();
+    const int outerHeight = size.height() + frame.top() + frame.bottom();
+    const QPoint at(Clamp(Form->x(), area.left(), area.left() + area.width() - outerWidth),
+                    Clamp(Form->y(), area.top(), area.top() + area.height() - outerHeight));
+    if (at != Form->pos())
+        Form->move(at);
 }
 
 void CorrectCtrlPosition(QWidget* Ctrl, int Width, int Height) {

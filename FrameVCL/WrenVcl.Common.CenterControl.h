@@ -12,6 +12,11 @@ namespace WrenVcl {
 // Keeps Form inside the virtual desktop (the rectangle from (0, 0) spanning every screen).
 // Raises EArgumentException "CorrectFormPositionDesktop: Form parameter cannot be nil".
 void CorrectFormPositionDesktop(QWidget* Form);
+// Fits a window, its frame included, into the available area (without panels and docks) of the
+// screen that holds its centre (the primary screen when none does): a window larger than the
+// area is made smaller, its minimum size lowered where needed, and then moved into it. Before
+// the window is shown its frame is not known: a title bar of the style's height is assumed.
+void FitFormToScreen(QWidget* Form);
 // Shrinks Ctrl to at most Width x Height, then moves it into the rectangle from (0, 0) to
 // (Width, Height). Raises EArgumentException "CorrectCtrlPosition: Ctrl parameter cannot be nil".
 void CorrectCtrlPosition(QWidget* Ctrl, int Width, int Height);

@@ -86,6 +86,7 @@ void THackGrid::SetRow(int Value) {
         return;
     FRow = selected;
     Invalidate();
+    emit RowChanged();
 }
 
 int THackGrid::CalculateColWidth(int ATextLength, const QString& ACaption) const {

@@ -59,6 +59,8 @@ public:
     TDrawCellEvent OnDrawCell;
 
 signals:
+    // The selected row changed.
+    void RowChanged();
     // Asks the owner to scroll by Rows (negative: towards the older lines).
     void ScrollRequested(int Rows);
     // Asks the owner to scroll to the first (ToEnd false) or the last line.

@@ -1,5 +1,7 @@
 #include "WrenVcl.Common.LogViewer.h"
 
+#include "WrenVcl.Common.CenterControl.h"
+
 #include "WrenVcl.Common.Clipboard.h"
 #include "WrenVcl.Common.LogFilter.h"
 #include "WrenVcl.Common.LogGrid.h"
@@ -80,6 +82,7 @@ TLogViewer::TLogViewer(QWidget* AOwner)
         GridDrawCell(Canvas, ACol, ARow, Rect);
     };
     connect(FGrid, &THackGrid::ScrollRequested, this, &TLogViewer::ScrollBy);
+    connect(FGrid, &THackGrid::RowChanged, this, &TLogViewer::SelectedLineChanged);
     connect(FGrid, &THackGrid::ScrollToEndRequested, this,
             [this](bool ToEnd) { FScrollBar->setValue(ToEnd ? FScrollBar->maximum() : 0); });
 
@@ -130,6 +133,7 @@ void TLogViewer::Populate() {
     UpdateGrid();
     if (FAutoScroll)
         ScrollToBottom();
+    emit SelectedLineChanged();
 }
 
 void TLogViewer::PopUpWindow() {
@@ -139,8 +143,13 @@ void TLogViewer::PopUpWindow() {
     // A warning must not take the keyboard from the program the user is typing in: the window
     // comes to the front without becoming the active one.
     form->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (form->isHidden())
+    if (form->isHidden()) {
+        FitFormToScreen(form);
         form->show();
+    }
+    // The line that brought the window up is the one to read.
+    if (FAutoScroll)
+        SelectNewestLine();
     if (form->isMinimized())
         form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
     form->raise();
@@ -259,6 +268,7 @@ void TLogViewer::ScrollBy(int Rows) {
 
 void TLogViewer::ScrollBarChange() {
     FGrid->Invalidate();
+    emit SelectedLineChanged();
 }
 
 void TLogViewer::ChangeScrollBarVisibility(bool aVisible) {
@@ -391,6 +401,22 @@ void TLogViewer::CopyCurLine() {
         return;
     if (const RLogLine* line = LineAtRow(row))
         PutOnClipboard(line->Msg);
+}
+
+QString TLogViewer::SelectedLineText() const {
+    const RLogLine* line = FGrid->Row() > 0 ? LineAtRow(FGrid->Row()) : nullptr;
+    return line ? QString::fromStdU16String(line->Msg) : QString();
+}
+
+void TLogViewer::SelectNewestLine() {
+    if (!FRamLog)
+        return;
+    SyncFilteredIndices();
+    UpdateGrid();
+    ScrollToBottom();
+    const int shown = static_cast<int>(FFilteredIndices.size()) - FScrollBar->value();
+    FGrid->SetRow(std::clamp(shown, 1, std::max(1, FGrid->RowCount() - 1)));
+    emit SelectedLineChanged();
 }
 
 void TLogViewer::CopyVisible() {

@@ -82,6 +82,10 @@ public:
     void CopyVisible();
     // The message of the line in the selected row.
     void CopyCurLine();
+    // The whole message of the line in the selected row; empty when the row shows none.
+    QString SelectedLineText() const;
+    // Shows the newest line in the last row and selects it.
+    void SelectNewestLine();
 
     WrenCore::TLogVerbLvl Verbosity() const { return FVerbosity; }
     void SetVerbosity(WrenCore::TLogVerbLvl Value);
@@ -112,6 +116,11 @@ public:
     const WrenCore::RLogLine* LineAtRow(int Row) const;
     // Whether lines are drawn in the colours for a dark background.
     bool DarkBackground() const;
+
+signals:
+    // The line in the selected row may be another one: the selection moved, the view scrolled
+    // or the log changed.
+    void SelectedLineChanged();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -11,6 +11,7 @@
 #include "WrenVcl.Common.LogViewer.h"
 #include "WrenVcl.Common.MainThread.h"
 #include "WrenVcl.Common.Registry.h"
+#include "WrenVcl.Common.ThemeColours.h"
 #include "WrenVcl.Common.Translate.h"
 #include "WrenVcl.Common.WindowOpacity.h"
 
@@ -117,10 +118,7 @@ TAppData::TAppData(const std::u16string& aAppName, const std::u16string& WindowC
         // on X11, and the captions already say which program they belong to.
         QGuiApplication::setApplicationName(QString::fromStdU16String(aAppName));
 
-        QPalette hintColors = QToolTip::palette();
-        hintColors.setColor(QPalette::ToolTipBase, QColor(144, 192, 192));
-        hintColors.setColor(QPalette::ToolTipText, Qt::black);
-        QToolTip::setPalette(hintColors);
+        SetHintColours(QColor(144, 192, 192));
         // The application keeps the desktop's font: the one of the design is seldom installed
         // here, and its stand-in would ignore the size the user chose for the desktop.
 

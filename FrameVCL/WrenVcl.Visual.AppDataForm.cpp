@@ -269,6 +269,9 @@ void TWrenForm::LoadForm() {
         WrenCore::AppLog(WrenCore::lvWarnings, u"Cannot load INI file: " + TAppDataCore::IniFile());
     }
     CorrectFormPositionDesktop(this);
+    // A window larger than the screen (a scaled desktop, a smaller monitor than last time) would
+    // put its title bar or its status bar out of reach.
+    FitFormToScreen(this);
 }
 
 void TWrenForm::MainFormCaption(const std::u16string& Caption) {

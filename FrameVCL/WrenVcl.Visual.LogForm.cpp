@@ -4,6 +4,7 @@
 #include "WrenCore.Errors.h"
 #include "WrenCore.INIFile.h"
 #include "WrenCore.LogRam.h"
+#include "WrenVcl.Common.CenterControl.h"
 #include "WrenVcl.Common.LogFilter.h"
 #include "WrenVcl.Common.LogViewer.h"
 
@@ -11,7 +12,9 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,11 +67,23 @@ TfrmRamLog::TfrmRamLog(QWidget* AOwner) : TWrenForm(AOwner) {
     clientLayout->setSpacing(0);
     setCentralWidget(client);
 
-    Container = new QWidget(client);
+    splLog = new QSplitter(Qt::Vertical, client);
+    splLog->setObjectName(QStringLiteral("splLog"));
+    splLog->setChildrenCollapsible(false);
+    clientLayout->addWidget(splLog, 1);
+    Container = new QWidget(splLog);
     Container->setObjectName(QStringLiteral("Container"));
     auto* containerLayout = new QVBoxLayout(Container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->addWidget(Container, 1);
+    mmoLogLine = new QPlainTextEdit(splLog);
+    mmoLogLine->setObjectName(QStringLiteral("mmoLogLine"));
+    mmoLogLine->setReadOnly(true);
+    mmoLogLine->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmoLogLine->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mmoLogLine->setPlaceholderText(QStringLiteral("The selected line in full"));
+    splLog->setStretchFactor(0, 1);
+    splLog->setStretchFactor(1, 0);
+    splLog->setSizes({400, 70});
 
     pnlBottom = new QWidget(client);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -123,6 +138,11 @@ void TfrmRamLog::FormPostInitialize() {
     Log = new TLogViewer(this);
     Container->layout()->addWidget(Log);
     Log->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Log, &TLogViewer::SelectedLineChanged, this, [this] {
+        const QString text = Log->SelectedLineText();
+        if (mmoLogLine->toPlainText() != text)
+            mmoLogLine->setPlainText(text);
+    });
     connect(Log, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu->popup(Log->mapToGlobal(at)); });
 
@@ -184,6 +204,20 @@ void TfrmRamLog::FormDestroy() {
     DetachFromLog();
     if (AppDataCore && Log)
         SaveSettings();
+}
+
+void TfrmRamLog::ShowLog() {
+    // Asked for by the user, it takes the keyboard (a pop-up on an error does not).
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (isHidden()) {
+        FitFormToScreen(this);
+        show();
+    }
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    if (Log)
+        Log->SelectNewestLine();
 }
 
 void TfrmRamLog::btnClearClick() {

@@ -13,7 +13,9 @@
 class QAction;
 class QCheckBox;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QWidget;
 
 namespace WrenCore {
@@ -36,12 +38,18 @@ public:
 
     // Builds the viewer and the filter, then reads "Log Settings".
     void FormPostInitialize() override;
+    // Shows the window on the screen, in front and active, with the newest line selected: what
+    // the user asks for from the main window.
+    void ShowLog();
 
     // Created by FormPostInitialize; owned by the window.
     TLogViewer* Log = nullptr;
     TLogVerbFilter* LogFilter = nullptr;
 
+    QSplitter* splLog;
     QWidget* Container;
+    // The whole of the selected line, wrapped: a message longer than the grid's row is read here.
+    QPlainTextEdit* mmoLogLine;
     QWidget* pnlBottom;
     QCheckBox* chkShowDate;
     QCheckBox* chkShowTime;

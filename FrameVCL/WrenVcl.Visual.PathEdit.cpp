@@ -1,4 +1,5 @@
 #include "WrenVcl.Visual.PathEdit.h"
+#include "WrenVcl.Common.ThemeColours.h"
 
 #include "WrenCore.PrivateFile.h"
 #include "WrenCore.TextFile.h"
@@ -206,9 +207,9 @@ WrenCore::TStringList TTesselPathEdit::GetFiles(std::u16string_view FileType, bo
 void TTesselPathEdit::UpdatePathColor() {
     const std::u16string path = Path();
     const bool exists = FInputType == itFile ? FileExists(path) : WrenCore::FolderExists(path);
-    QPalette palette = edtPath->palette();
-    palette.setColor(QPalette::Base, exists ? ExistsColor : MissingColor);
-    edtPath->setPalette(palette);
+    // Followed by the colours of the desktop's palette, light or dark.
+    SetFixedBackground(edtPath, exists ? ExistsColor : MissingColor, QPalette::Base,
+                       QPalette::Text);
 }
 
 void TTesselPathEdit::ApplyInputTypeTexts() {

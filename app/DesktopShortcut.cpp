@@ -43,13 +43,17 @@ std::u16string CreateDesktopShortcut(std::u16string_view Executable,
     const std::u16string launcher = folder + std::u16string(LauncherName);
     const std::u16string text = u"[Desktop Entry]\n"
                                 u"Type=Application\n"
-                                u"Name=Snipcase\n"
+                                u"Name=" +
+                                std::u16string(ProgramEntryLook.Name) +
+                                u"\n"
                                 u"GenericName=Clipboard Monitor\n"
                                 u"Comment=Collect every text you copy into category files\n"
                                 u"Exec=" +
                                 exec +
                                 u"\n"
-                                u"Icon=snipcase\n"
+                                u"Icon=" +
+                                std::u16string(ProgramEntryLook.Icon) +
+                                u"\n"
                                 u"Terminal=false\n"
                                 u"StartupWMClass=snipcase\n";
     WrenCore::ReplaceFileBytes(launcher, WrenCore::U8(text));

@@ -3,10 +3,15 @@
 // desktops require before they run a launcher found there.
 #pragma once
 
+#include "WrenVcl.Common.AutoStart.h"
+
 #include <string>
 #include <string_view>
 
 namespace Snipcase {
+
+// How the launcher, the login autostart entry and the menu entry name the program and its icon.
+inline constexpr WrenVcl::RDesktopEntryLook ProgramEntryLook{u"Snipcase", u"snipcase"};
 
 // Writes (or rewrites) "snipcase.desktop" in DesktopFolder, starting Executable, and marks it
 // executable; the folder is created when missing. Returns the launcher's path. Raises EFileError

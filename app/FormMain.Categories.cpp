@@ -86,12 +86,27 @@ std::u16string TMainForm::CurrentCategoryFile() const {
     return button->FileName();
 }
 
+TCategoryButton* TMainForm::CategoryButtonOfFile(std::u16string_view FileName) const {
+    for (TCategoryButton* button : CategoryButtons())
+        if (!FileName.empty() && button->FileName() == FileName)
+            return button;
+    return nullptr;
+}
+
 void TMainForm::SetPressedButton(TCategoryButton* Button) {
     for (TCategoryButton* button : CategoryButtons())
         button->setChecked(button == Button);
 }
 
 void TMainForm::SelectCategory(TCategoryButton* Button) {
+    const std::u16string fileName = Button->FileName();
+    if (PathTaken(fileName) && !IsRegularFile(fileName)) {
+        // The pad still holds the category it was loaded from: that one stays selected, so that
+        // the next capture and the exit save go where the pad belongs.
+        SetPressedButton(CategoryButtonOfFile(FPadFile.FileName()));
+        throw WrenCore::Exception(u"Cannot load the category: " + fileName +
+                                  u" is not a regular file.");
+    }
     SetPressedButton(Button);
     if (FNoCategoryReported) {
         // Captures made while there was no category are nowhere on disk, and loading the
@@ -99,10 +114,6 @@ void TMainForm::SelectCategory(TCategoryButton* Button) {
         FNoCategoryReported = false;
         KeepUnsavedCaptures();
     }
-    const std::u16string fileName = Button->FileName();
-    if (PathTaken(fileName) && !IsRegularFile(fileName))
-        throw WrenCore::Exception(u"Cannot load the category: " + fileName +
-                                  u" is not a regular file.");
     LoadPad(fileName);
     mmoClipboard->ScrollAtEnd();
     if (!FCopiesJustMerged)

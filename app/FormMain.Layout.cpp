@@ -13,6 +13,7 @@
 #include "WrenCore.INIFile.h"
 #include "WrenVcl.Common.Font.h"
 #include "WrenVcl.Common.TextProperties.h"
+#include "WrenVcl.Common.ThemeColours.h"
 #include "WrenVcl.Visual.CheckBox.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.MemoFindBar.h"
@@ -50,13 +51,6 @@ void SetHint(QWidget* control, std::u16string_view hint) {
 template <class T> T* Named(T* object, const char* name) {
     object->setObjectName(QString::fromLatin1(name));
     return object;
-}
-
-void Colour(QWidget* widget, QColor colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
 }
 
 WrenVcl::TTesselCheckBox* CheckBox(QWidget* parent, const char* name, const char16_t* caption,
@@ -229,6 +223,9 @@ void TMainForm::CreateMenu() {
     mnuProgramPage = MenuItem(mnuHelp, "mnuProgramPage", u"&Home page");
     mnuCompanyPage = MenuItem(mnuHelp, "mnuCompanyPage", u"&Download similar software");
     mnuManual = MenuItem(mnuHelp, "mnuManual", u"&User manual", Qt::Key_F1);
+    Named(mnuHelp->addSeparator(), "N4");
+    mnuShowLog = MenuItem(mnuHelp, "mnuShowLog", u"Show the &log");
+    mnuKeptFiles = MenuItem(mnuHelp, "mnuKeptFiles", u"&Kept files...");
 }
 
 void TMainForm::CreateMainTab() {
@@ -242,7 +239,7 @@ void TMainForm::CreateMainTab() {
     layout->addWidget(SplitterLeft);
 
     pnlLeft = Named(new QFrame(SplitterLeft), "pnlLeft");
-    Colour(pnlLeft, QColor(211, 213, 218));
+    WrenVcl::SetFixedBackground(pnlLeft, QColor(211, 213, 218));
     pnlLeft->setMinimumWidth(130);
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +272,7 @@ void TMainForm::CreateMainTab() {
     scrlCategories->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     left->addWidget(scrlCategories, 1);
     grpAuto = GroupBox(nullptr, "grpAuto", u"Save to category:");
-    Colour(grpAuto, QColor(190, 214, 200));
+    WrenVcl::SetFixedBackground(grpAuto, QColor(190, 214, 200));
     grpAuto->setCursor(Qt::PointingHandCursor);
     SetHint(grpAuto, u"Every time the program captures text from clipboard it will\rautomatically "
                      u"save it to the selected category.\r\n\r\rPress a button to select a "
@@ -322,7 +319,7 @@ void TMainForm::CreateCategoriesTab() {
                        "The following characters are not accepted: * ? % \\ / \""));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    Label2->setStyleSheet(QStringLiteral("color: grey"));
+    WrenVcl::SetFixedTextColour(Label2, QColor(Qt::gray));
     layout->addWidget(Label2);
 
     grpAutoList = GroupBox(tabCategories, "grpAutoList", u"Categories:");

@@ -11,6 +11,7 @@
 #include "FileKind.h"
 #include "HintSystem.h"
 #include "InternetLabel.h"
+#include "KeptFiles.h"
 #include "Platform.HotKey.h"
 #include "ProductAddresses.h"
 #include "RecallPopup.h"
@@ -31,7 +32,9 @@
 #include "WrenVcl.Common.ExecuteShell.h"
 #include "WrenVcl.Common.IO.h"
 #include "WrenVcl.Common.WindowOpacity.h"
+#include "WrenVcl.Visual.AppData.h"
 #include "WrenVcl.Visual.CheckBox.h"
+#include "WrenVcl.Visual.LogForm.h"
 #include "WrenVcl.Visual.Memo.h"
 #include "WrenVcl.Visual.PathEdit.h"
 #include "WrenVcl.Visual.RadioButton.h"
@@ -61,6 +64,11 @@ namespace {
 // The running program's file, which launchers and autostart entries start.
 std::u16string ProgramFile() {
     return QCoreApplication::applicationFilePath().toStdU16String();
+}
+
+// A status line that ends in "See the log for details." and the like.
+bool StatusPointsToLog(const QString& Message) {
+    return Message.contains(QStringLiteral("the log"), Qt::CaseInsensitive);
 }
 
 // Connects Signal of Sender to Handler, which receives Sender, guarded.
@@ -141,6 +149,15 @@ void TMainForm::ConnectHandlers() {
     Bind(this, mnuProgramPage, &QAction::triggered, &TMainForm::mnuProgramPageClick);
     Bind(this, mnuCompanyPage, &QAction::triggered, &TMainForm::mnuCompanyPageClick);
     Bind(this, mnuManual, &QAction::triggered, &TMainForm::mnuManualClick);
+    Bind(this, mnuShowLog, &QAction::triggered, &TMainForm::mnuShowLogClick);
+    Bind(this, mnuKeptFiles, &QAction::triggered, &TMainForm::mnuKeptFilesClick);
+    // A status line that points to the log opens it when clicked.
+    StatBar->installEventFilter(this);
+    connect(StatBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        const bool pointsToLog = StatusPointsToLog(message);
+        StatBar->setCursor(pointsToLog ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        StatBar->setToolTip(pointsToLog ? QStringLiteral("Click to open the log") : QString());
+    });
 
     Bind(this, btnApplyCateg, &QPushButton::clicked, &TMainForm::btnApplyCategClick);
     Bind(this, mmoCategories, &WrenVcl::TTesselMemo::textChanged, &TMainForm::mmoCategoriesChange);
@@ -207,7 +224,7 @@ void TMainForm::FormPostInitialize() {
     StartUpStep([this] { RegisterRecallHotKey(); });
     UpdateMainCaption();
     lblVersion->setText(QStringLiteral("Version: ") + Q(WrenVcl::GetVersionInfoV()));
-    inetHome->SetLink(ProductAboutHomePage);
+    inetHome->SetLink(ProductAboutHomePage());
     const bool beta = TAppDataCore::BetaTesterMode();
     btnCrashTest->setVisible(beta);
     mmoTestBT->setVisible(beta);
@@ -446,7 +463,8 @@ void TMainForm::DisableLineDuplicates(QObject*) {
 void TMainForm::chkAutoStartUpClick(QObject*) {
     // Runs for the restored state too, which keeps the entry pointing at this program's file.
     const bool active = chkAutoStartUp->isChecked();
-    if (WrenVcl::RunFileAtStartUp(ProgramFile(), active) || !WrenCore::AppDataCore)
+    if (WrenVcl::RunFileAtStartUp(ProgramFile(), active, ProgramEntryLook) ||
+        !WrenCore::AppDataCore)
         return;
     WrenCore::AppDataCore->LogWarn((active ? u"Could not write the login autostart entry in "
                                            : u"Could not remove the login autostart entry from ") +
@@ -473,15 +491,42 @@ void TMainForm::mnuClearClipboardClick(QObject*) {
 }
 
 void TMainForm::mnuManualClick(QObject*) {
-    WrenVcl::ExecuteURL(ProductHomePage);
+    OpenProductHomePage();
 }
 
 void TMainForm::mnuCompanyPageClick(QObject*) {
-    WrenVcl::ExecuteURL(ProductHomePage);
+    OpenProductHomePage();
 }
 
 void TMainForm::mnuProgramPageClick(QObject*) {
-    WrenVcl::ExecuteURL(ProductHomePage);
+    OpenProductHomePage();
+}
+
+void TMainForm::mnuShowLogClick(QObject*) {
+    WrenVcl::TAppData* app = WrenVcl::AppData;
+    if (!app || !app->RamLog)
+        return;
+    WrenVcl::TfrmRamLog* log = app->ExistingFormLog();
+    if (!log)
+        log = app->FormLog();
+    log->ShowLog();
+}
+
+void TMainForm::mnuKeptFilesClick(QObject*) {
+    TfrmKeptFiles files(TAppDataCore::AppDataFolder(false), CategoriesFolder(), this);
+    files.exec();
+}
+
+void TMainForm::OpenProductHomePage() {
+    const std::u16string address = ProductHomePage();
+    if (address.empty()) {
+        // A copy of the program without its data files: say so rather than open nothing.
+        WrenVcl::ShowErrorBox(u"The user manual is not installed: " +
+                              std::u16string(ManualInDataFolders) +
+                              u" is neither beside the program nor in the data folders.");
+        return;
+    }
+    WrenVcl::ExecuteURL(address);
 }
 
 void TMainForm::btnCrashTestClick(QObject*) {
@@ -515,6 +560,10 @@ bool TMainForm::event(QEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatBar && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        StatusPointsToLog(StatBar->currentMessage()))
+        Guarded([this] { mnuShowLogClick(StatBar); });
     if (watched == grpAuto) {
         if (event->type() == QEvent::Resize)
             PlaceCategoryButtons();

@@ -190,6 +190,8 @@ public:
     void mnuManualClick(QObject* Sender);
     void mnuCompanyPageClick(QObject* Sender);
     void mnuProgramPageClick(QObject* Sender);
+    void mnuShowLogClick(QObject* Sender);
+    void mnuKeptFilesClick(QObject* Sender);
     void btnCrashTestClick(QObject* Sender);
     void chkAutoStartUpClick(QObject* Sender);
     void btnDesktopShortcutClick(QObject* Sender);
@@ -295,6 +297,9 @@ public:
     QAction* mnuProgramPage;
     QAction* mnuCompanyPage;
     QAction* mnuManual;
+    // The log window, and the files kept instead of saved (KeptFiles.h).
+    QAction* mnuShowLog;
+    QAction* mnuKeptFiles;
 
     // The actions that buttons, menu items and shortcuts share.
     QAction* actToggleMonitor;
@@ -421,6 +426,8 @@ private:
     bool AddToPadFromElsewhere(std::u16string_view Added);
     // Remembers the bytes of Categories.list as this program last read or wrote them.
     void RememberCategoriesList();
+    // The button of the category file FileName; nullptr when none has it.
+    TCategoryButton* CategoryButtonOfFile(std::u16string_view FileName) const;
     // Creates and places a button for a category file; returns it.
     TCategoryButton* AddCategoryButton(const std::u16string& FileName, int Top);
     // Adds lines that came from elsewhere at the pad's end (not edits of its own).
@@ -439,6 +446,8 @@ private:
     void KeepUnsavedCaptures();
     // Names the recovery file an earlier run left, if any.
     void ReportRecoveredPad();
+    // What the Help items open: the product's address, or an error when there is none.
+    void OpenProductHomePage();
 
     WrenCore::TCapturePipeline FCapture{*this};
     WrenCore::TPadFile FPadFile;

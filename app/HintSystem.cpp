@@ -1,4 +1,5 @@
 #include "HintSystem.h"
+#include "WrenVcl.Common.ThemeColours.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -37,6 +38,12 @@ QString ShownLineBreaks(QString text) {
     return text;
 }
 
+// The hints' background as designed; fitted to the palette again when the palette changes.
+QColor& HintDesignColour() {
+    static QColor colour;
+    return colour;
+}
+
 } // namespace
 
 THintSystem::THintSystem(QWidget* Window) : QObject(Window), FWindow(Window) {
@@ -48,10 +55,8 @@ THintSystem::~THintSystem() {
 }
 
 void THintSystem::SetHintColor(QColor Color) {
-    QPalette palette = QToolTip::palette();
-    palette.setColor(QPalette::ToolTipBase, Color);
-    palette.setColor(QPalette::ToolTipText, Qt::black);
-    QToolTip::setPalette(palette);
+    HintDesignColour() = Color;
+    WrenVcl::SetHintColours(Color);
 }
 
 void THintSystem::SetHintPause(int Milliseconds) {
@@ -120,6 +125,10 @@ bool THintSystem::ShowToolTip(QWidget* Control, const QHelpEvent* Help) {
 
 bool THintSystem::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+        if (watched == qApp && HintDesignColour().isValid())
+            WrenVcl::SetHintColours(HintDesignColour());
+        break;
     case QEvent::ToolTip:
         // Menus show the hints of their items in the status line only.
         if (IsInWindow(watched) && !qobject_cast<QMenu*>(watched))

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,29 @@ TEST(CenterControlTest, PlacementArithmetic) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(form.pos(), QPoint(area.left() + (area.width() - 200) / 2,
                                  area.top() + (area.height() - 100) / 2));
+}
+
+TEST(CenterControlTest, AWindowLargerThanTheScreenIsFittedIntoItsAvailableArea) {
+    // The main window's smallest size at a scale factor of 2, on a smaller screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget form;
+    form.setMinimumSize(area.width() + 100, area.height() + 100);
+    form.resize(area.width() + 200, area.height() + 300);
+    form.move(area.left() - 30, area.top() - 60);
+    FitFormToScreen(&form);
+    const int titleBar = form.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &form);
+    EXPECT_EQ(form.pos(), area.topLeft());
+    EXPECT_EQ(form.width(), area.width());
+    EXPECT_EQ(form.height(), area.height() - titleBar) << "the status bar stays on the screen";
+    EXPECT_LE(form.minimumHeight(), form.height());
+
+    // A window that fits is only moved onto the screen.
+    QWidget small;
+    small.resize(200, 100);
+    small.move(area.right() + 50, area.top() + 10);
+    FitFormToScreen(&small);
+    EXPECT_EQ(small.size(), QSize(200, 100));
+    EXPECT_EQ(small.pos(), QPoint(area.left() + area.width() - 200, area.top() + 10));
 }
 
 } // namespace

@@ -166,6 +166,9 @@ TEST_F(MainFormWindowTest, TheSettingsFileKeepsTheStatesOfSettingsNotTexts) {
                                             "mnuProgramPage",
                                             "mnuCompanyPage",
                                             "mnuManual",
+                                            "N4",
+                                            "mnuShowLog",
+                                            "mnuKeptFiles",
                                             "mnuCopy",
                                             "mnuClear",
                                             "N3",
@@ -266,6 +269,9 @@ TEST_F(MainFormWindowTest, ShortcutsReachTheirCommandsWhileThePadHasTheFocus) {
     EXPECT_EQ(Form->mmoClipboard->Text(), u"");
     QTest::keyClick(Form->mmoClipboard, Qt::Key_F9);
     EXPECT_FALSE(Form->Monitoring());
+    // F1 opens the manual, here one in the user's data folder.
+    std::filesystem::create_directories(Path("home/.local/share/snipcase"));
+    WriteBytes(Path("home/.local/share/snipcase/manual.html"), "<html></html>");
     QTest::keyClick(Form->mmoClipboard, Qt::Key_F1);
     ASSERT_EQ(Desktop.Calls.size(), 1u);
     const auto homePage = Desktop.Calls[0];
@@ -550,6 +556,9 @@ TEST_F(MainFormWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_NE(ReadBytes(entry).find("Exec=\"" +
                                     QCoreApplication::applicationFilePath().toStdString() + "\""),
               std::string::npos);
+    // The session's list of programs started at login shows the product's name and icon.
+    EXPECT_NE(ReadBytes(entry).find("\nName=Snipcase\n"), std::string::npos) << ReadBytes(entry);
+    EXPECT_NE(ReadBytes(entry).find("\nIcon=snipcase\n"), std::string::npos) << ReadBytes(entry);
     // Kept from run to run: the next start finds the box ticked and the entry in place.
     CloseForm();
     RestartCore();

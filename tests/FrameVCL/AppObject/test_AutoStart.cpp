@@ -29,6 +29,20 @@ TEST_F(AutoStartTest, AnEntryIsWrittenWithTheQuotedPathAndRemovedAgain) {
     EXPECT_TRUE(TAppData::RunFileAtStartUp(program, false)) << "nothing to remove is fine";
 }
 
+TEST_F(AutoStartTest, AGivenNameAndIconAreWrittenEscaped) {
+    ASSERT_TRUE(
+        WrenVcl::RunFileAtStartUp(u"/usr/bin/snipcase", true, {u"Snip\\case", u"snipcase"}));
+    EXPECT_EQ(ReadBytes(Path("home/.config/autostart/snipcase.desktop")),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Snip\\\\case\n"
+              "Exec=\"/usr/bin/snipcase\"\n"
+              "Icon=snipcase\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_FALSE(WrenVcl::RunFileAtStartUp(u"/usr/bin/snipcase", true, {u"two\nlines", u""}));
+}
+
 TEST_F(AutoStartTest, PathsAnEntryCannotHoldAndUnusableFoldersGiveFalse) {
     EXPECT_FALSE(TAppData::RunFileAtStartUp(u"/opt/two\nlines", true));
     EXPECT_FALSE(TAppData::RunFileAtStartUp(u"/opt/.hidden", true)) << "no name for the entry";

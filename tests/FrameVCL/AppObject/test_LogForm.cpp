@@ -9,9 +9,15 @@
 #include "WrenVcl.Common.LogFilter.h"
 #include "WrenVcl.Common.LogViewer.h"
 
+#include "WrenVcl.Common.LogGrid.h"
+
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
+#include <QTest>
 
 #include <thread>
 
@@ -143,3 +149,31 @@ TEST_F(LogFormTest, AWarningFromAnotherThreadPopsTheWindowUpOnTheMainThread) {
 }
 
 } // namespace
+
+TEST_F(LogFormTest, ShownOnRequestItFitsTheScreenAndShowsTheSelectedLineWhole) {
+    Start();
+    TfrmRamLog& log = LogWindow();
+    // Larger than the screen and above it, as a window saved on a bigger monitor comes back.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    log.resize(area.width() + 300, area.height() + 300);
+    log.move(area.left() + 40, area.top() - 200);
+    const std::u16string longLine =
+        u"Cannot save the pad into /home/user/Documents/Wren Snipcase/" +
+        std::u16string(400, u'x') + u".txt: No space left on device";
+    App->RamLog->ShowOnError = false;
+    App->LogError(longLine);
+    App->LogInfo(u"the newest line");
+    ASSERT_FALSE(log.isVisible());
+
+    log.ShowLog();
+    ASSERT_TRUE(log.isVisible());
+    EXPECT_GE(log.y(), area.top()) << "the title bar on the screen";
+    // Top to bottom on the screen; the width stays at least what the bottom bar's options need.
+    EXPECT_LE(log.frameGeometry().bottom(), area.bottom()) << "the bottom bar on the screen";
+    // The newest line is selected and shown whole below the grid.
+    EXPECT_EQ(log.mmoLogLine->toPlainText(), QStringLiteral("the newest line"));
+    EXPECT_EQ(log.mmoLogLine->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // Moving the selection one line up shows the long line, all of it.
+    QTest::keyClick(&log.Log->Grid(), Qt::Key_Up);
+    EXPECT_EQ(log.mmoLogLine->toPlainText().toStdU16String(), longLine);
+}
