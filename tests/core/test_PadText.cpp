@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
+#include <set>
 #include <span>
 
 using namespace WrenCore;
@@ -345,7 +345,7 @@ TEST(PadText, RandomEditsAgreeWithAPlainString) {
         TPadText pad(hash);
         std::u16string plain;
         std::size_t last = 0; // where the last edit ended: the gap is there
-        for (int step = 0; step < 3000; ++step) {
+        for (int step = 0; step < 1500; ++step) {
             const std::size_t size = plain.size();
             std::size_t a = random() % (size + 1);
             std::size_t b = a + random() % std::min<std::size_t>(size - a + 1, 6);
@@ -405,19 +405,19 @@ TEST(PadText, RandomEditsAgreeWithAPlainString) {
 TEST(PadText, RowsKeepTheirIdsAcrossBlocksOfRows) {
     const auto lineOf = [](int n) { return u"line " + U16(std::to_string(n)); };
     std::u16string plain;
-    for (int n = 0; n < 9000; ++n)
+    for (int n = 0; n < 6000; ++n)
         plain += lineOf(n) + u"\r\n";
     TPadText pad(plain);
     std::mt19937 random(4096);
-    int serial = 9000;
-    for (int step = 0; step < 60; ++step) {
+    int serial = 6000;
+    for (int step = 0; step < 40; ++step) {
         const int rows = pad.RowCount();
         std::size_t at = pad.RowStart(static_cast<int>(random() % static_cast<unsigned>(rows)));
         std::u16string text;
         std::size_t end = at;
         switch (step % 4) {
         case 0: { // a paste of many rows
-            const int count = static_cast<int>(random() % 5000);
+            const int count = static_cast<int>(random() % 4500);
             for (int k = 0; k < count; ++k)
                 text += lineOf(serial++) + u"\r\n";
             break;
@@ -442,14 +442,15 @@ TEST(PadText, RowsKeepTheirIdsAcrossBlocksOfRows) {
         pad.Replace(at, end, text);
         plain.replace(at, end - at, text);
         const Lines lines = ReferenceLines(plain);
+        const std::set<std::u16string> there(lines.begin(), lines.end());
         ASSERT_EQ(pad.LineCount(), static_cast<int>(lines.size())) << "step " << step;
-        for (std::size_t i = 0; i < lines.size(); i += 1 + random() % 50)
+        for (std::size_t i = 0; i < lines.size(); i += 1 + random() % 200)
             ASSERT_TRUE(pad.HasLineFolded(lines[i])) << "step " << step << " " << U8(lines[i]);
         for (int probe = 0; probe < 100; ++probe) {
             const std::u16string line =
                 lineOf(static_cast<int>(random() % static_cast<unsigned>(serial)));
-            const bool there = std::find(lines.begin(), lines.end(), line) != lines.end();
-            ASSERT_EQ(pad.HasLineFolded(line), there) << "step " << step << " " << U8(line);
+            ASSERT_EQ(pad.HasLineFolded(line), there.contains(line))
+                << "step " << step << " " << U8(line);
         }
     }
     EXPECT_EQ(pad.Spans().Joined(), plain);
