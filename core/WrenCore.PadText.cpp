@@ -102,24 +102,27 @@ TPadText::TPadText(std::u16string text) : FHash(FoldedLineHash) {
 }
 
 void TPadText::ReserveText(std::size_t capacity) {
-    ReserveOnHugePages(FText, capacity);
+    ReserveOnHugePages(FBuf, capacity);
 }
 
 void TPadText::SetText(std::u16string text) {
-    FText = std::move(text);
+    const int oldRows = RowCount();
+    // The text becomes the buffer as it is, with the gap empty at its end.
+    FBuf = std::move(text);
+    FGapStart = FGapEnd = FBuf.size();
     // Room for the captures to come: without it the first one moves the whole text. A text
     // loaded from a file comes with its room.
-    const std::size_t room = FText.size() / 32 + 256;
-    if (FText.capacity() - FText.size() < room)
-        ReserveText(FText.size() + room);
+    const std::size_t room = FBuf.size() / 32 + 256;
+    if (FBuf.capacity() - FBuf.size() < room)
+        ReserveText(FBuf.size() + room);
 
     // One pass: each row's start and hash while the row is in the cache. FIdNext holds the
     // hashes until the number of rows, and so of buckets, is known. Fresh vectors give the memory
     // of a bigger text back.
     std::vector<std::size_t> starts{0};
     std::vector<std::uint32_t> hashes;
-    const char16_t* data = FText.data();
-    const std::size_t size = FText.size();
+    const char16_t* data = FBuf.data();
+    const std::size_t size = FBuf.size();
     std::size_t rowStart = 0;
     std::size_t from = 0;
     for (;;) {
@@ -139,11 +142,15 @@ void TPadText::SetText(std::u16string text) {
     WREN_ASSERT(starts.size() < static_cast<std::size_t>(INT_MAX), kUnit,
                 u"TPadText: too many lines");
     const auto rows = static_cast<std::uint32_t>(starts.size());
-    FRowStarts = std::move(starts);
-    FRowIds.assign(rows, 0);
+    FRowStarts.Assign(std::move(starts));
+    FLastChange = {0, oldRows, static_cast<int>(rows)};
+    FStepRow = 0;
+    FStepLength = 0;
+    std::vector<std::uint32_t> ids(rows);
     for (std::uint32_t row = 0; row < rows; ++row)
-        FRowIds[row] = row;
-    FIdRow = FRowIds;
+        ids[row] = row;
+    FRowIds.Assign(std::move(ids));
+    FIdRow.assign(rows, 0);
     FIdNext = std::move(hashes);
     FFreeIds = NoId;
     FLiveIds = rows;
@@ -154,19 +161,85 @@ void TPadText::SetText(std::u16string text) {
         FIdNext[id] = FBuckets[bucket];
         FBuckets[bucket] = id;
     }
+    RebuildBlocks();
 }
 
 void TPadText::Clear() {
     SetText({});
 }
 
-int TPadText::LineCount() const noexcept {
-    const int rows = RowCount();
-    return FRowStarts.back() == FText.size() ? rows - 1 : rows;
+const std::u16string& TPadText::Text() const {
+    MoveGap(Length());
+    FBuf.resize(FGapStart);
+    FGapEnd = FGapStart;
+    return FBuf;
 }
 
-bool TPadText::EndsWithLineBreak() const noexcept {
-    return FText.size() >= 2 && FText[FText.size() - 2] == CR && FText.back() == LF;
+void TPadText::MoveGap(std::size_t pos) const {
+    const std::size_t gap = Gap();
+    char16_t* data = FBuf.data();
+    if (gap == 0) {
+        FGapStart = FGapEnd = pos;
+        return;
+    }
+    if (pos < FGapStart)
+        std::memmove(data + pos + gap, data + pos, (FGapStart - pos) * sizeof(char16_t));
+    else if (pos > FGapStart)
+        std::memmove(data + FGapStart, data + FGapEnd, (pos - FGapStart) * sizeof(char16_t));
+    FGapStart = pos;
+    FGapEnd = pos + gap;
+}
+
+void TPadText::ReplaceInBuffer(std::size_t start, std::size_t end,
+                               std::initializer_list<std::u16string_view> pieces,
+                               std::size_t inserted) {
+    const std::size_t length = Length();
+    const std::size_t newLength = length - (end - start) + inserted;
+    if (start == length) {
+        // At the end (a capture): into the room after the text, wherever the gap is. A text that
+        // outgrows its room gets a quarter more, so that the captures after a big one do not
+        // each move the whole text again.
+        if (FBuf.size() + inserted > FBuf.capacity())
+            ReserveText(FBuf.size() + inserted + newLength / 4 + 256);
+        for (const std::u16string_view piece : pieces)
+            FBuf.append(piece);
+        return;
+    }
+    if (end == length && inserted == 0) {
+        // The end cut off (a capture taken back): nothing moves.
+        if (start <= FGapStart) {
+            FBuf.resize(start);
+            FGapStart = FGapEnd = start;
+        } else {
+            FBuf.resize(start + Gap());
+        }
+        return;
+    }
+    MoveGap(start);
+    FGapEnd += end - start;
+    if (Gap() < inserted) {
+        // Room for more than this edit, so that the keys typed after it move nothing; the text
+        // after the gap moves once for it.
+        const std::size_t grow =
+            inserted - Gap() + std::clamp<std::size_t>(newLength / 256, 4096, std::size_t{1} << 20);
+        const std::size_t oldSize = FBuf.size();
+        if (oldSize + grow > FBuf.capacity())
+            ReserveText(oldSize + grow + newLength / 4 + 256);
+        FBuf.resize(oldSize + grow);
+        char16_t* data = FBuf.data();
+        std::memmove(data + FGapEnd + grow, data + FGapEnd, (oldSize - FGapEnd) * sizeof(char16_t));
+        FGapEnd += grow;
+    }
+    for (const std::u16string_view piece : pieces) {
+        std::copy(piece.begin(), piece.end(),
+                  FBuf.begin() + static_cast<std::ptrdiff_t>(FGapStart));
+        FGapStart += piece.size();
+    }
+    // A gap that reached the end is the room there.
+    if (FGapEnd == FBuf.size()) {
+        FBuf.resize(FGapStart);
+        FGapEnd = FGapStart;
+    }
 }
 
 void TPadText::CheckRange(std::size_t start, std::size_t end, const char* routine) const {
@@ -178,22 +251,41 @@ void TPadText::CheckRange(std::size_t start, std::size_t end, const char* routin
 
 std::u16string TPadText::Copy(std::size_t start, std::size_t end) const {
     CheckRange(start, end, "TPadText.Copy");
-    return FText.substr(start, end - start);
+    return Spans(start, end).Joined();
 }
 
 RTextSpans TPadText::Spans(std::size_t start, std::size_t end) const {
     CheckRange(start, end, "TPadText.Spans");
-    return {std::u16string_view(FText).substr(start, end - start), {}};
+    const char16_t* data = FBuf.data();
+    if (end <= FGapStart)
+        return {{data + start, end - start}, {}};
+    if (start >= FGapStart)
+        return {{data + start + Gap(), end - start}, {}};
+    return {{data + start, FGapStart - start}, {data + FGapEnd, end - FGapStart}};
+}
+
+int TPadText::LineCount() const noexcept {
+    const int rows = RowCount();
+    return RowStart(rows - 1) == Length() ? rows - 1 : rows;
+}
+
+bool TPadText::EndsWithLineBreak() const noexcept {
+    const std::size_t length = Length();
+    return length >= 2 && At(length - 2) == CR && At(length - 1) == LF;
 }
 
 std::size_t TPadText::RowEnd(int row) const {
-    const auto next = static_cast<std::size_t>(row) + 1;
-    return next < FRowStarts.size() ? FRowStarts[next] - 2 : FText.size();
+    return row + 1 < RowCount() ? RowStart(row + 1) - 2 : Length();
 }
 
 std::u16string_view TPadText::Row(int row) const {
     const std::size_t start = RowStart(row);
-    return std::u16string_view(FText).substr(start, RowEnd(row) - start);
+    const std::size_t end = RowEnd(row);
+    // The row that straddles the gap is made whole: the gap goes to its end, which moves only
+    // the row's part after the gap.
+    if (start < FGapStart && FGapStart < end && Gap() > 0)
+        MoveGap(end);
+    return {FBuf.data() + (start < FGapStart ? start : start + Gap()), end - start};
 }
 
 void TPadText::CheckLine(int index, const char* routine) const {
@@ -213,10 +305,18 @@ std::size_t TPadText::LineStart(int index) const {
 }
 
 int TPadText::RowOf(std::size_t pos) const {
-    pos = std::min(pos, FText.size());
+    pos = std::min(pos, Length());
     // The last row that starts at or before Pos.
-    const auto it = std::upper_bound(FRowStarts.begin(), FRowStarts.end(), pos);
-    return static_cast<int>(it - FRowStarts.begin()) - 1;
+    int low = 0;
+    int high = RowCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (RowStart(middle) <= pos)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 TPadText::RRowSpan TPadText::RowsAround(std::size_t start, std::size_t end) const {
@@ -231,6 +331,161 @@ TPadText::RRowSpan TPadText::RowsAround(std::size_t start, std::size_t end) cons
     return span;
 }
 
+// The row starts: Scintilla's partitioning keeps a step in the same way. Unsigned arithmetic
+// wraps, so a step that shortens the text is a huge number that adds as a subtraction.
+void TPadText::ShiftRowsAfter(int row, std::size_t delta) {
+    const int rows = RowCount();
+    if (row >= rows - 1 || delta == 0)
+        return; // no row after it (a capture at the end)
+    if (FStepLength == 0) {
+        FStepRow = row;
+    } else if (row >= FStepRow) {
+        // The step moves down to Row over the rows between.
+        FRowStarts.ForEach(static_cast<std::size_t>(FStepRow) + 1,
+                           static_cast<std::size_t>(row) + 1,
+                           [&](std::size_t& start) { start += FStepLength; });
+        FStepRow = row;
+    } else if (FStepRow - row < rows / 10) {
+        // Up, over a few rows: they leave the stepped part.
+        FRowStarts.ForEach(static_cast<std::size_t>(row) + 1,
+                           static_cast<std::size_t>(FStepRow) + 1,
+                           [&](std::size_t& start) { start -= FStepLength; });
+        FStepRow = row;
+    } else {
+        // Far up: the step is applied to every row after it, and starts again at Row.
+        FRowStarts.ForEach(static_cast<std::size_t>(FStepRow) + 1, static_cast<std::size_t>(rows),
+                           [&](std::size_t& start) { start += FStepLength; });
+        FStepRow = row;
+        FStepLength = 0;
+    }
+    FStepLength += delta;
+}
+
+void TPadText::SetRowStart(int row, std::size_t start) {
+    FRowStarts.Set(static_cast<std::size_t>(row), row > FStepRow ? start - FStepLength : start);
+}
+
+void TPadText::InsertRowStarts(int at, const std::vector<std::size_t>& starts) {
+    const std::size_t step = at > FStepRow ? FStepLength : 0;
+    if (at <= FStepRow)
+        FStepRow += static_cast<int>(starts.size());
+    FRowStarts.Insert(static_cast<std::size_t>(at), starts.size(),
+                      [&](std::size_t k) { return starts[k] - step; });
+}
+
+void TPadText::EraseRowStarts(int at, int count) {
+    if (FStepRow >= at + count)
+        FStepRow -= count;
+    else if (FStepRow >= at)
+        FStepRow = at - 1;
+    FRowStarts.Erase(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+}
+
+std::size_t TPadText::BlockPos(int row) const {
+    // The last block that starts at or before Row.
+    const auto it =
+        std::upper_bound(FBlockOrder.begin(), FBlockOrder.end(), row,
+                         [&](int r, std::uint32_t block) { return r < FBlockFirst[block]; });
+    return static_cast<std::size_t>(it - FBlockOrder.begin()) - 1;
+}
+
+void TPadText::Renumber(int from, int to) {
+    int row = from;
+    while (row < to) {
+        const std::uint32_t block = FBlockOrder[BlockPos(row)];
+        const int first = FBlockFirst[block];
+        const int blockEnd = std::min(to, first + FBlockRows[block]);
+        for (; row < blockEnd; ++row) {
+            const std::uint32_t id = FRowIds[static_cast<std::size_t>(row)];
+            if (id != NoId)
+                FIdRow[id] = (block << SlotBits) | static_cast<std::uint32_t>(row - first);
+        }
+    }
+}
+
+void TPadText::RebuildBlocks() {
+    const int rows = RowCount();
+    const int blocks = (rows + FreshBlockRows - 1) / FreshBlockRows;
+    FBlockFirst.resize(static_cast<std::size_t>(blocks));
+    FBlockRows.resize(static_cast<std::size_t>(blocks));
+    FBlockOrder.resize(static_cast<std::size_t>(blocks));
+    FFreeBlocks.clear();
+    for (int block = 0; block < blocks; ++block) {
+        const auto b = static_cast<std::size_t>(block);
+        FBlockFirst[b] = block * FreshBlockRows;
+        FBlockRows[b] = std::min(FreshBlockRows, rows - block * FreshBlockRows);
+        FBlockOrder[b] = static_cast<std::uint32_t>(block);
+    }
+    Renumber(0, rows);
+}
+
+void TPadText::SplitBlock(std::size_t pos) {
+    const std::uint32_t block = FBlockOrder[pos];
+    const int rows = FBlockRows[block];
+    const int pieces = (rows + FreshBlockRows - 1) / FreshBlockRows;
+    if (FBlockOrder.size() + static_cast<std::size_t>(pieces) > MaxBlocks) {
+        RebuildBlocks();
+        return;
+    }
+    FBlockRows[block] = FreshBlockRows;
+    std::vector<std::uint32_t> added;
+    for (int piece = 1; piece < pieces; ++piece) {
+        std::uint32_t fresh;
+        if (!FFreeBlocks.empty()) {
+            fresh = FFreeBlocks.back();
+            FFreeBlocks.pop_back();
+        } else {
+            fresh = static_cast<std::uint32_t>(FBlockFirst.size());
+            FBlockFirst.push_back(0);
+            FBlockRows.push_back(0);
+        }
+        FBlockFirst[fresh] = FBlockFirst[block] + piece * FreshBlockRows;
+        FBlockRows[fresh] = std::min(FreshBlockRows, rows - piece * FreshBlockRows);
+        added.push_back(fresh);
+    }
+    FBlockOrder.insert(FBlockOrder.begin() + static_cast<std::ptrdiff_t>(pos) + 1, added.begin(),
+                       added.end());
+    Renumber(FBlockFirst[block] + FreshBlockRows, FBlockFirst[block] + rows);
+}
+
+void TPadText::ResizeBlocks(int first, int last, int rows) {
+    const int delta = rows - (last - first + 1);
+    if (delta == 0)
+        return;
+    const std::size_t posFirst = BlockPos(first);
+    const std::size_t posLast = BlockPos(last);
+    const std::uint32_t blockFirst = FBlockOrder[posFirst];
+    const std::uint32_t blockLast = FBlockOrder[posLast];
+    // The rows after the edit that share its last block.
+    const int kept = FBlockFirst[blockLast] + FBlockRows[blockLast] - 1 - last;
+    std::size_t after = posLast + 1;
+    if (blockFirst == blockLast) {
+        FBlockRows[blockFirst] += delta;
+    } else {
+        // The edit's rows join its first block; the blocks inside it go, and its last block keeps
+        // the rows after it.
+        FBlockRows[blockFirst] = first - FBlockFirst[blockFirst] + rows;
+        for (std::size_t pos = posFirst + 1; pos < posLast; ++pos)
+            FFreeBlocks.push_back(FBlockOrder[pos]);
+        std::size_t gone = posLast - posFirst - 1;
+        if (kept == 0) {
+            FFreeBlocks.push_back(blockLast);
+            ++gone;
+        } else {
+            FBlockFirst[blockLast] = first + rows;
+            FBlockRows[blockLast] = kept;
+        }
+        const auto eraseFrom = FBlockOrder.begin() + static_cast<std::ptrdiff_t>(posFirst) + 1;
+        FBlockOrder.erase(eraseFrom, eraseFrom + static_cast<std::ptrdiff_t>(gone));
+        after = posFirst + 1 + (kept == 0 ? 0 : 1);
+    }
+    for (std::size_t pos = after; pos < FBlockOrder.size(); ++pos)
+        FBlockFirst[FBlockOrder[pos]] += delta;
+    Renumber(first + rows, first + rows + kept);
+    if (FBlockRows[blockFirst] > MaxBlockRows)
+        SplitBlock(posFirst);
+}
+
 std::uint32_t TPadText::FileRow(int row) {
     std::uint32_t id = FFreeIds;
     if (id != NoId) {
@@ -242,7 +497,8 @@ std::uint32_t TPadText::FileRow(int row) {
         FIdNext.push_back(NoId);
     }
     const std::size_t bucket = BucketOf(FHash(Row(row)));
-    FIdRow[id] = static_cast<std::uint32_t>(row);
+    const std::uint32_t block = FBlockOrder[BlockPos(row)];
+    FIdRow[id] = (block << SlotBits) | static_cast<std::uint32_t>(row - FBlockFirst[block]);
     FIdNext[id] = FBuckets[bucket];
     FBuckets[bucket] = id;
     ++FLiveIds;
@@ -263,97 +519,84 @@ void TPadText::UnfileRow(int row) {
 }
 
 void TPadText::RefileAll(std::size_t buckets) {
+    // The ids become the row numbers again; the ids no row holds are forgotten.
+    const auto rows = static_cast<std::uint32_t>(RowCount());
     FBuckets.assign(buckets, NoId);
-    for (int row = 0; row < RowCount(); ++row) {
-        const std::uint32_t id = FRowIds[static_cast<std::size_t>(row)];
-        const std::size_t bucket = BucketOf(FHash(Row(row)));
-        FIdNext[id] = FBuckets[bucket];
-        FBuckets[bucket] = id;
+    std::vector<std::uint32_t> ids(rows);
+    std::vector<std::uint32_t> next(rows);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        ids[row] = row;
+        const std::size_t bucket = BucketOf(FHash(Row(static_cast<int>(row))));
+        next[row] = FBuckets[bucket];
+        FBuckets[bucket] = row;
     }
-    // The ids no row holds are forgotten: the next ones are taken from the end again.
+    FRowIds.Assign(std::move(ids));
+    FIdNext = std::move(next);
+    FIdRow.assign(rows, 0);
     FFreeIds = NoId;
-    std::vector<std::uint32_t> idRow(FRowIds.size());
-    std::vector<std::uint32_t> idNext(FRowIds.size());
-    std::vector<std::uint32_t> renumber(FIdRow.size(), NoId);
-    for (std::size_t row = 0; row < FRowIds.size(); ++row)
-        renumber[FRowIds[row]] = static_cast<std::uint32_t>(row);
-    for (std::size_t row = 0; row < FRowIds.size(); ++row) {
-        const std::uint32_t next = FIdNext[FRowIds[row]];
-        idRow[row] = static_cast<std::uint32_t>(row);
-        idNext[row] = next == NoId ? NoId : renumber[next];
-    }
-    for (std::uint32_t& head : FBuckets)
-        if (head != NoId)
-            head = renumber[head];
-    for (std::size_t row = 0; row < FRowIds.size(); ++row)
-        FRowIds[row] = static_cast<std::uint32_t>(row);
-    FIdRow = std::move(idRow);
-    FIdNext = std::move(idNext);
+    FLiveIds = rows;
+    RebuildBlocks();
 }
 
 void TPadText::Replace(std::size_t start, std::size_t end, std::u16string_view text) {
-    // Text may be a piece of this text, which a bigger buffer would free before it is copied.
+    CheckRange(start, end, "TPadText.Replace");
+    // Text may be a piece of this text, which the edit would move or free before it is copied.
     std::u16string own;
     if (Within(text)) {
         own = text;
         text = own;
     }
-    Change(start, end, text.size(), [&] { FText.replace(start, end - start, text); });
+    Change(start, end, {text});
 }
 
 bool TPadText::Within(std::u16string_view text) const noexcept {
     const std::less<const char16_t*> before;
-    return !text.empty() && !before(text.data(), FText.data()) &&
-           before(text.data(), FText.data() + FText.size());
+    return !text.empty() && !before(text.data(), FBuf.data()) &&
+           before(text.data(), FBuf.data() + FBuf.size());
 }
 
-template <class TEdit>
-void TPadText::Change(std::size_t start, std::size_t end, std::size_t inserted, TEdit edit) {
+void TPadText::Change(std::size_t start, std::size_t end,
+                      std::initializer_list<std::u16string_view> pieces) {
+    std::size_t inserted = 0;
+    for (const std::u16string_view piece : pieces)
+        inserted += piece.size();
     const RRowSpan span = RowsAround(start, end);
     for (int row = span.FirstRow; row <= span.LastRow; ++row)
         UnfileRow(row);
-    // A text that outgrows its room gets a quarter more, so that the captures after a big one do
-    // not each move the whole text again.
-    const std::size_t newSize = FText.size() - (end - start) + inserted;
-    if (newSize > FText.capacity())
-        ReserveText(newSize + newSize / 4 + 256);
-    edit();
+    ReplaceInBuffer(start, end, pieces, inserted);
     const std::size_t newSpanEnd = span.End - (end - start) + inserted;
     // The span begins after a CR LF (or at 0) and ends before one (or at the end), so no break
     // can form or vanish across its edges: only the rows inside it are scanned again.
     std::vector<std::size_t> inner;
     ScanRowStarts(span.Start, newSpanEnd, inner);
-    // As many rows as before (a keystroke, most often): the starts are overwritten in place
-    // rather than the tail moved twice.
-    const auto first = FRowStarts.begin() + span.FirstRow + 1;
-    const auto last = FRowStarts.begin() + span.LastRow + 1;
-    const bool sameRows = static_cast<std::size_t>(last - first) == inner.size();
-    const auto tailBegin =
-        sameRows ? std::copy(inner.begin(), inner.end(), first) : FRowStarts.erase(first, last);
-    const std::ptrdiff_t tailIndex = tailBegin - FRowStarts.begin();
-    if (newSpanEnd != span.End)
-        for (auto it = tailBegin; it != FRowStarts.end(); ++it)
-            *it = *it - span.End + newSpanEnd;
-    if (!sameRows)
-        FRowStarts.insert(FRowStarts.begin() + tailIndex, inner.begin(), inner.end());
-    WREN_ASSERT(FRowStarts.size() < static_cast<std::size_t>(INT_MAX), kUnit,
-                u"TPadText: too many lines");
-
-    // The span's rows get new ids; the rows after it keep theirs and learn their new numbers
-    // when the count of rows changed.
-    const auto oldRows = static_cast<std::size_t>(span.LastRow - span.FirstRow) + 1;
-    const std::size_t newRows = inner.size() + 1;
-    const auto firstRow = static_cast<std::size_t>(span.FirstRow);
-    if (newRows != oldRows) {
-        FRowIds.erase(FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow),
-                      FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow + oldRows));
-        FRowIds.insert(FRowIds.begin() + static_cast<std::ptrdiff_t>(firstRow), newRows, NoId);
+    WREN_ASSERT(static_cast<std::size_t>(RowCount() - (span.LastRow - span.FirstRow)) +
+                        inner.size() <
+                    static_cast<std::size_t>(INT_MAX),
+                kUnit, u"TPadText: too many lines");
+    const int oldInner = span.LastRow - span.FirstRow;
+    const int newInner = static_cast<int>(inner.size());
+    ShiftRowsAfter(span.LastRow, newSpanEnd - span.End);
+    if (oldInner == newInner) {
+        // As many rows as before (a keystroke, most often): the starts are overwritten in place.
+        for (int k = 0; k < newInner; ++k)
+            SetRowStart(span.FirstRow + 1 + k, inner[static_cast<std::size_t>(k)]);
+    } else {
+        EraseRowStarts(span.FirstRow + 1, oldInner);
+        InsertRowStarts(span.FirstRow + 1, inner);
     }
-    for (std::size_t k = 0; k < newRows; ++k)
-        FRowIds[firstRow + k] = FileRow(static_cast<int>(firstRow + k));
-    if (newRows != oldRows)
-        for (std::size_t row = firstRow + newRows; row < FRowIds.size(); ++row)
-            FIdRow[FRowIds[row]] = static_cast<std::uint32_t>(row);
+
+    // The span's rows get new ids; the rows after it keep theirs, and the blocks tell them their
+    // new numbers.
+    const auto first = static_cast<std::size_t>(span.FirstRow);
+    if (oldInner != newInner) {
+        FRowIds.Erase(first, static_cast<std::size_t>(oldInner) + 1);
+        FRowIds.Insert(first, static_cast<std::size_t>(newInner) + 1,
+                       [](std::size_t) { return NoId; });
+        ResizeBlocks(span.FirstRow, span.LastRow, newInner + 1);
+    }
+    for (int row = span.FirstRow; row <= span.FirstRow + newInner; ++row)
+        FRowIds.Set(static_cast<std::size_t>(row), FileRow(row));
+    FLastChange = {span.FirstRow, oldInner + 1, newInner + 1};
     // Chains of at most four rows on average; more rows get more buckets, read from the text.
     if (FLiveIds > 4 * FBuckets.size())
         RefileAll(std::bit_ceil(FLiveIds) / 2);
@@ -361,7 +604,7 @@ void TPadText::Change(std::size_t start, std::size_t end, std::size_t inserted, 
 
 std::u16string TPadText::LineAddition(std::u16string_view line) const {
     std::u16string added;
-    if (FText.empty() || EndsWithLineBreak()) {
+    if (Length() == 0 || EndsWithLineBreak()) {
         added.reserve(line.size() + 2);
         added.append(line).append(u"\r\n");
     } else {
@@ -380,19 +623,18 @@ void TPadText::AddLine(std::u16string_view line) {
         line = own;
     }
     // The pieces of LineAddition go straight into the text: a line of megabytes is copied once.
-    const bool breakFirst = !FText.empty() && !EndsWithLineBreak();
+    const bool breakFirst = Length() > 0 && !EndsWithLineBreak();
     const std::u16string_view before = breakFirst ? u"\r\n" : u"";
     const std::u16string_view after = !breakFirst || line.empty() ? u"\r\n" : u"";
-    const std::size_t end = FText.size();
-    Change(end, end, before.size() + line.size() + after.size(),
-           [&] { FText.append(before).append(line).append(after); });
+    const std::size_t end = Length();
+    Change(end, end, {before, line, after});
 }
 
 bool TPadText::HasLineFolded(std::u16string_view line) const {
     // The row after a final break (or of an empty text) is no line.
     const auto lines = static_cast<std::uint32_t>(LineCount());
     for (std::uint32_t id = FBuckets[BucketOf(FHash(line))]; id != NoId; id = FIdNext[id]) {
-        const std::uint32_t row = FIdRow[id];
+        const std::uint32_t row = RowOfId(id);
         if (row < lines && SameTextAsciiFold(Row(static_cast<int>(row)), line))
             return true;
     }
@@ -401,12 +643,18 @@ bool TPadText::HasLineFolded(std::u16string_view line) const {
 
 void TPadText::ScanRowStarts(std::size_t from, std::size_t to,
                              std::vector<std::size_t>& out) const {
-    const char16_t* data = FText.data();
-    for (std::size_t i = FindCr(data, from, to); i + 1 < to; i = FindCr(data, i + 1, to)) {
-        if (data[i + 1] == LF) {
-            ++i;
-            out.push_back(i + 1);
+    // Over the spans as they lie; a break cut by the gap is seen through At.
+    const RTextSpans spans = Spans(from, to);
+    std::size_t base = from;
+    for (const std::u16string_view piece : {spans.First, spans.Second}) {
+        const char16_t* data = piece.data();
+        const std::size_t size = piece.size();
+        for (std::size_t i = FindCr(data, 0, size); i < size; i = FindCr(data, i + 1, size)) {
+            const std::size_t pos = base + i;
+            if (pos + 1 < to && At(pos + 1) == LF)
+                out.push_back(pos + 2);
         }
+        base += size;
     }
 }
 

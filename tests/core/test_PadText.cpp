@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <span>
 
 using namespace WrenCore;
 
@@ -281,4 +283,175 @@ TEST(PadText, APieceOfThePadItselfCanBeAddedAsItGrows) {
     pad.Replace(0, 0, pad.Row(0));
     EXPECT_EQ(pad.Text(), row + row);
     EXPECT_TRUE(pad.HasLineFolded(row + row));
+}
+
+namespace {
+
+// The rows of Text by their definition: the text cut at every CR LF, the piece after the last
+// break included.
+Lines ReferenceRows(const std::u16string& text) {
+    Lines rows;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t brk = text.find(u"\r\n", start);
+        if (brk == std::u16string::npos) {
+            rows.push_back(text.substr(start));
+            return rows;
+        }
+        rows.push_back(text.substr(start, brk - start));
+        start = brk + 2;
+    }
+}
+
+// Everything the pad tells of its text agrees with the same text kept as a plain string.
+void ExpectSameAsPlain(const TPadText& pad, const std::u16string& plain,
+                       std::span<const std::u16string> probes) {
+    ASSERT_EQ(pad.Length(), plain.size());
+    ASSERT_EQ(pad.Spans().Joined(), plain);
+    const Lines rows = ReferenceRows(plain);
+    ASSERT_EQ(pad.RowCount(), static_cast<int>(rows.size()));
+    std::size_t start = 0;
+    for (int row = 0; row < pad.RowCount(); ++row) {
+        ASSERT_EQ(pad.RowStart(row), start) << "row " << row;
+        ASSERT_EQ(pad.Row(row), rows[static_cast<std::size_t>(row)]) << "row " << row;
+        start += rows[static_cast<std::size_t>(row)].size() + 2;
+    }
+    const Lines lines = ReferenceLines(plain);
+    ASSERT_EQ(pad.LineCount(), static_cast<int>(lines.size()));
+    ASSERT_EQ(pad.EndsWithLineBreak(), plain.ends_with(u"\r\n"));
+    for (const std::u16string& probe : probes) {
+        bool found = false;
+        for (const std::u16string& line : lines)
+            found = found || SameTextAsciiFold(line, probe);
+        ASSERT_EQ(pad.HasLineFolded(probe), found) << "probe " << U8(probe);
+    }
+}
+
+} // namespace
+
+// Random edits, checked against a plain string after each: inserts and deletes anywhere, at the
+// end (captures), right at the place of the last edit and next to it (the gap's edges), inside a
+// CR LF (a split) and of one half of it or both (joins), and through surrogate pairs. Reads
+// between the edits move the gap too (a row that straddles it is made whole).
+TEST(PadText, RandomEditsAgreeWithAPlainString) {
+    const std::u16string pieces[] = {u"a",     u"Bc",    u"\r\n",       u"\r",      u"\n",
+                                     u"",      u"xyz",   u"\U0001F600", u"\xD83D",  u"\xDE00",
+                                     u"A\r\n", u"\r\nb", u"xyz\r\nXYZ", u"\r\n\r\n"};
+    const std::u16string probes[] = {u"",           u"a",      u"A",   u"bc",     u"xyz", u"\r",
+                                     u"\U0001F600", u"\xD83D", u"abc", u"xyzxyz", u"\n",  u"aa"};
+    for (const TPadText::TLineHash hash : {&FoldedLineHash, &OneHash}) {
+        std::mt19937 random(26);
+        const auto piece = [&] { return pieces[random() % std::size(pieces)]; };
+        TPadText pad(hash);
+        std::u16string plain;
+        std::size_t last = 0; // where the last edit ended: the gap is there
+        for (int step = 0; step < 1500; ++step) {
+            const std::size_t size = plain.size();
+            std::size_t a = random() % (size + 1);
+            std::size_t b = a + random() % std::min<std::size_t>(size - a + 1, 6);
+            switch (random() % 8) {
+            case 0: // at the end
+                a = b = size;
+                break;
+            case 1: // at the gap's edges
+            case 2:
+                a = std::min(size, last + random() % 3 - std::min<std::size_t>(last, 1));
+                b = a + random() % std::min<std::size_t>(size - a + 1, 3);
+                break;
+            case 3: { // in a CR LF: between its units (a split), or over one of them (a join)
+                const std::size_t brk = plain.find(u"\r\n", a);
+                if (brk != std::u16string::npos) {
+                    a = brk + random() % 2;
+                    b = a + random() % 2;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            const std::u16string inserted = piece() + piece();
+            pad.Replace(a, b, inserted);
+            plain.replace(a, b - a, inserted);
+            last = a + inserted.size();
+            ASSERT_EQ(pad.Length(), plain.size());
+            if (!plain.empty()) {
+                const std::size_t at = random() % plain.size();
+                ASSERT_EQ(pad.At(at), plain[at]) << at;
+            }
+            // Rows read after every few edits only, so that most edits meet the gap where the
+            // last one left it.
+            if (step % 5 == 0) {
+                SCOPED_TRACE("step " + std::to_string(step));
+                ExpectSameAsPlain(pad, plain, probes);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+        // Grown through captures at the end, and the whole text at once.
+        for (int k = 0; k < 20; ++k) {
+            const std::u16string line = piece() + u"line " + U16(std::to_string(k));
+            plain += pad.LineAddition(line);
+            pad.AddLine(line);
+        }
+        ExpectSameAsPlain(pad, plain, probes);
+        EXPECT_EQ(pad.Text(), plain);
+        EXPECT_EQ(pad.Copy(0, plain.size()), plain);
+    }
+}
+
+// Thousands of rows, so that an id finds its row through several blocks: rows pasted and taken
+// out across blocks, breaks typed and joined near the top, and captures at the end. Every line
+// is found where it went, and none that left is.
+TEST(PadText, RowsKeepTheirIdsAcrossBlocksOfRows) {
+    const auto lineOf = [](int n) { return u"line " + U16(std::to_string(n)); };
+    std::u16string plain;
+    for (int n = 0; n < 6000; ++n)
+        plain += lineOf(n) + u"\r\n";
+    TPadText pad(plain);
+    std::mt19937 random(4096);
+    int serial = 6000;
+    for (int step = 0; step < 40; ++step) {
+        const int rows = pad.RowCount();
+        std::size_t at = pad.RowStart(static_cast<int>(random() % static_cast<unsigned>(rows)));
+        std::u16string text;
+        std::size_t end = at;
+        switch (step % 4) {
+        case 0: { // a paste of many rows
+            const int count = static_cast<int>(random() % 4500);
+            for (int k = 0; k < count; ++k)
+                text += lineOf(serial++) + u"\r\n";
+            break;
+        }
+        case 1: // rows taken out, often across blocks
+            end = pad.RowStart(std::min(rows - 1, static_cast<int>(pad.RowOf(at)) +
+                                                      static_cast<int>(random() % 3000)));
+            break;
+        case 2: // a break typed near the top, or joined there
+            at = end = pad.RowStart(
+                static_cast<int>(random() % static_cast<unsigned>(std::min(rows, 50))));
+            if (random() % 2 == 0)
+                text = u"\r\n";
+            else if (at >= 2)
+                at -= 2; // the break before the row goes: two rows become one
+            break;
+        default: // a capture
+            pad.AddLine(lineOf(serial));
+            plain += lineOf(serial++) + u"\r\n";
+            continue;
+        }
+        pad.Replace(at, end, text);
+        plain.replace(at, end - at, text);
+        const Lines lines = ReferenceLines(plain);
+        const std::set<std::u16string> there(lines.begin(), lines.end());
+        ASSERT_EQ(pad.LineCount(), static_cast<int>(lines.size())) << "step " << step;
+        for (std::size_t i = 0; i < lines.size(); i += 1 + random() % 200)
+            ASSERT_TRUE(pad.HasLineFolded(lines[i])) << "step " << step << " " << U8(lines[i]);
+        for (int probe = 0; probe < 100; ++probe) {
+            const std::u16string line =
+                lineOf(static_cast<int>(random() % static_cast<unsigned>(serial)));
+            ASSERT_EQ(pad.HasLineFolded(line), there.contains(line))
+                << "step " << step << " " << U8(line);
+        }
+    }
+    EXPECT_EQ(pad.Spans().Joined(), plain);
 }
