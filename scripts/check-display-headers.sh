@@ -19,6 +19,7 @@ allowed=(
     tests/e2e/wayland/
     tests/e2e/clipboard_owner.cpp # an X11 client that owns the clipboard in a chosen way
     tests/e2e/iconify_agent.cpp   # the iconify handling of a window manager, which Xvfb lacks
+    tests/e2e/support/support_Snipcase.cpp # waits for the X server to see a copy's new owner
     bench/x11/
     # Keysym numbers only (X11/keysymdef.h, X11/XF86keysym.h: constants, no library): the names
     # hot keys are given in on X11 and through the desktop portal alike.
