@@ -227,14 +227,11 @@ void TMainForm::HandleStartSnapshot(const WrenPlatform::RClipboardSnapshot& Snap
     const std::optional<std::u16string> text = SnapshotText(Snapshot);
     if (!text || text->empty())
         return;
-    FSnapshot = &Snapshot;
-    try {
-        ColectClipboardData(*text);
-    } catch (...) {
-        FSnapshot = nullptr;
-        throw;
-    }
-    FSnapshot = nullptr;
+    bool saveDue = false;
+    TSnapshotCapture effects(Snapshot, saveDue);
+    FCapture.ColectClipboardData(*text, effects);
+    if (saveDue)
+        actSaveExecute();
 }
 
 void TMainForm::HandleSnapshots(const std::vector<WrenPlatform::RClipboardSnapshot>& Snapshots) {
