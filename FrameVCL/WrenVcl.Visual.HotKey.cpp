@@ -1,7 +1,5 @@
 #include "WrenVcl.Visual.HotKey.h"
 
-#include "Platform.KeyboardLayout.h"
-
 #include <QKeyEvent>
 
 namespace WrenVcl {
@@ -22,24 +20,6 @@ QString ModifierText(Qt::KeyboardModifiers modifiers) {
     if (modifiers.testFlag(Qt::AltModifier))
         text += QStringLiteral("Alt+");
     return text;
-}
-
-// The key as the keyboard layout in use names it (the "1" of a French "&" key, the "," of any
-// layout), where the desktop tells the layout; else as Qt names the key.
-TShortCut ShortCutOfKeyPress(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::MetaModifier;
-    if (const unsigned virtualKey = WrenPlatform::VirtualKeyOfKeycode(event.nativeScanCode());
-        virtualKey != 0 && virtualKey <= 0xFF) {
-        TShortCut code = static_cast<TShortCut>(virtualKey);
-        if (modifiers.testFlag(Qt::ShiftModifier))
-            code |= scShift;
-        if (modifiers.testFlag(Qt::ControlModifier))
-            code |= scCtrl;
-        if (modifiers.testFlag(Qt::AltModifier))
-            code |= scAlt;
-        return code;
-    }
-    return KeyCombinationToShortCut(QKeyCombination(modifiers, static_cast<Qt::Key>(event.key())));
 }
 
 } // namespace
@@ -90,7 +70,8 @@ void THotKey::keyPressEvent(QKeyEvent* event) {
         SetHotKey(scNone);
         return;
     }
-    const TShortCut code = ShortCutOfKeyPress(*event);
+    const TShortCut code = KeyCombinationToShortCut(
+        QKeyCombination(event->modifiers() & ~Qt::MetaModifier, static_cast<Qt::Key>(key)));
     if (code != scNone)
         SetHotKey(code);
 }

@@ -106,23 +106,6 @@ std::uint32_t VirtualKeyToKeysym(unsigned virtualKey) {
     return key ? key->Keysym : 0;
 }
 
-unsigned KeysymToVirtualKey(std::uint32_t keysym) {
-    if (keysym >= XK_a && keysym <= XK_z)
-        return 'A' + (keysym - XK_a);
-    if (keysym >= XK_A && keysym <= XK_Z)
-        return 'A' + (keysym - XK_A);
-    if (keysym >= XK_0 && keysym <= XK_9)
-        return '0' + (keysym - XK_0);
-    if (keysym >= XK_F1 && keysym <= XK_F24)
-        return VK_F1 + (keysym - XK_F1);
-    if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
-        return VK_NUMPAD0 + (keysym - XK_KP_0);
-    for (const RNamedKey& key : NamedKeys)
-        if (key.Keysym == keysym && keysym != 0)
-            return key.VirtualKey;
-    return 0;
-}
-
 std::u16string VirtualKeyName(unsigned virtualKey) {
     if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
         return std::u16string(1, static_cast<char16_t>(virtualKey));

@@ -53,10 +53,6 @@ inline constexpr unsigned VK_SCROLL = 0x91;
 // (the modifier keys themselves).
 std::uint32_t VirtualKeyToKeysym(unsigned virtualKey);
 
-// The key code of the key a keysym stands for: a letter of either case gives its upper-case code;
-// 0 for keysyms no key code stands for.
-unsigned KeysymToVirtualKey(std::uint32_t keysym);
-
 // "F9", "A", "Num 5", "Page Up"...; "Key 0x.." for keys without a name.
 std::u16string VirtualKeyName(unsigned virtualKey);
 

@@ -10,7 +10,6 @@
 // It prints "ready" (or what is said above) once in place, then runs until killed.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,28 +178,13 @@ int Grab(xcb_keysym_t keysym, std::uint16_t mask, bool numLock) {
     SleepForever();
 }
 
-// Presses the keys with these key codes in order and lets them go in reverse, as a keyboard does
-// (XTEST): "37 52" is Ctrl and the key the layout puts at 52, whatever the layout is.
-int Press(int count, char** keycodes) {
-    for (int i = 0; i < count; ++i)
-        xcb_test_fake_input(Connection, XCB_KEY_PRESS,
-                            static_cast<std::uint8_t>(std::strtoul(keycodes[i], nullptr, 0)),
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (int i = count - 1; i >= 0; --i)
-        xcb_test_fake_input(Connection, XCB_KEY_RELEASE,
-                            static_cast<std::uint8_t>(std::strtoul(keycodes[i], nullptr, 0)),
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     Connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(Connection) || argc < 2) {
         std::fprintf(stderr,
-                     "usage: x11_helper hang|refuse|serve|grab|press|window ... (needs DISPLAY)\n");
+                     "usage: x11_helper hang|refuse|serve|grab|window ... (needs DISPLAY)\n");
         return 2;
     }
     Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
@@ -219,8 +203,6 @@ int main(int argc, char** argv) {
         return Grab(std::strtoul(argv[2], nullptr, 0),
                     static_cast<std::uint16_t>(std::strtoul(argv[3], nullptr, 0)),
                     argc > 4 && std::string(argv[4]) == "numlock");
-    if (mode == "press" && argc >= 3)
-        return Press(argc - 2, argv + 2);
     if (mode == "window") {
         const xcb_window_t window = MakeWindow(true);
         std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
