@@ -27,11 +27,11 @@ TEST_F(Opacity, FollowsTheSpinOnceTheUserChangesIt) {
     // At start the application's own setting holds, whatever the spin shows.
     EXPECT_TRUE(OpacityBecomes(OpacityProperty(250)));
 
-    // The spin is the sixteenth stop of the focus chain on the Settings tab; typing replaces its
-    // value, which applies as soon as it is valid.
+    // The spin is the seventeenth stop of the focus chain on the Settings tab (the recall key's
+    // field comes before it); typing replaces its value, which applies as soon as it is valid.
     Focus(MainWindow);
     Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
-          "Tab", "Tab", "Tab"});
+          "Tab", "Tab", "Tab", "Tab"});
     Client({"xdotool", "type", "--delay", "50", "120"});
     EXPECT_TRUE(OpacityBecomes(OpacityProperty(120)));
     Keys({"Up"}); // one step of 3
