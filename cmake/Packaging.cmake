@@ -7,12 +7,13 @@ set(CPACK_PACKAGE_VENDOR "Snipcase")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${SNIPCASE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clipboard monitor that collects every text you copy")
-# Lines of at most 80 characters, as the package tools show them.
+# Lines of at most 72 characters: the package tools show each with a leading blank, and lintian
+# counts it.
 set(CPACK_PACKAGE_DESCRIPTION
-    "While monitoring is on, every text that any program copies is captured and
-appended as a line to the pad of the selected category, a plain UTF-8 text file,
-saved after every capture. Categories, duplicate detection, a global hot key and
-a tray icon.")
+    "While monitoring is on, every text that any program copies is captured
+and appended as a line to the pad of the selected category, a plain
+UTF-8 text file, saved after every capture. Categories, duplicate
+detection, a global hot key and a tray icon.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
