@@ -32,8 +32,8 @@
 #pragma once
 
 #include "Platform.Clipboard.h"
-#include "Platform.ClipboardSchedule.h"
 #include "Platform.ClipboardBackend.h"
+#include "Platform.ClipboardSchedule.h"
 
 #include <memory>
 
